@@ -348,6 +348,47 @@ QString GVMainMakePlayer::MakePlayerPlaceRefusal(const QString& application, boo
 // ---------------------------------------------------------------------------
 // The command
 
+void GVMainMakePlayer::AlertPlayerMissing()
+{
+    const QString editorFolder = QFileInfo(EditorApplicationFolder()).absolutePath();
+    QString text = localized("In order to create a standalone custom Player application, the application \"Animora\" "
+                             "and the application \"Animora Player\" must be both placed within the same folder\r%1\r"
+                             "Cannot find the application \"Animora Player\" within that folder.\r"
+                             "Please move it to that folder or download it from our web site ")
+                       .arg(editorFolder);
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    platform::AlertRequest request;
+    request.title = localized("\"Animora Player\" application missed");
+    request.message = text.trimmed();
+    request.buttons = {localized("OK")};
+    request.parent = mMain.oStageWindow();
+    platform::UiServices::instance().runAlert(request);
+}
+
+bool GVMainMakePlayer::EmbedDocument(const QString& resources, const QStringList& players)
+{
+    const QString documentFolder = mMain.DocumentFolder();
+    QString reason;
+    const QString embedded = resources + QLatin1Char('/') + kEmbeddedFolder;
+    QStringList leftOut;
+    for (const QString& item : players)
+        if (fileops::itemExists(item) && fileops::isSameOrInside(item, documentFolder))
+            leftOut << item;
+    const bool copied = leftOut.isEmpty() ? fileops::copyItem(documentFolder, embedded, &reason)
+                                          : fileops::copyItemLeavingOut(documentFolder, embedded, leftOut, &reason);
+    if (!copied) {
+        makePlayerAlert(localized("Cannot embed the current animation to the Player."), reason);
+        return false;
+    }
+    const QString copiedFile = embedded + QLatin1Char('/') + QFileInfo(mMain.DocumentFile()).fileName();
+    const QString embeddedFile = embedded + QLatin1Char('/') + kEmbeddedFile;
+    if (copiedFile != embeddedFile && !QFile::rename(copiedFile, embeddedFile)) {
+        makePlayerAlert(localized("Cannot set the proper name to the embedded animation within the Player."));
+        return false;
+    }
+    return true;
+}
+
 void GVMainMakePlayer::MakePlayer()
 {
     if (platform::isPlayer() || ExportRunning() || mMain.documentLoading())
@@ -356,19 +397,7 @@ void GVMainMakePlayer::MakePlayer()
     // 2. The player beside the editor.
     const QString player = PlayerApplicationPath();
     if (player.isEmpty() || !QFileInfo(player).isDir()) {
-        const QString editorFolder = QFileInfo(EditorApplicationFolder()).absolutePath();
-        QString text = localized("In order to create a standalone custom Player application, the application \"Animora\" "
-                         "and the application \"Animora Player\" must be both placed within the same folder\r%1\r"
-                         "Cannot find the application \"Animora Player\" within that folder.\r"
-                         "Please move it to that folder or download it from our web site ")
-                           .arg(editorFolder);
-        text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        platform::AlertRequest request;
-        request.title = localized("\"Animora Player\" application missed");
-        request.message = text.trimmed();
-        request.buttons = {localized("OK")};
-        request.parent = mMain.oStageWindow();
-        platform::UiServices::instance().runAlert(request);
+        AlertPlayerMissing();
         return;
     }
 
@@ -438,7 +467,6 @@ void GVMainMakePlayer::MakePlayer()
         firstRelative = firstPath.mid(targetFolder == QLatin1String("/") ? 0 : targetFolder.size());
     }
 
-    const QString documentFolder = mMain.DocumentFolder();
     // 8. The player is built in a hidden part beside the chosen place and
     // put there whole once it is complete: a failure or a kill leaves no
     // half-made player, and what was at that place stays until then (a
@@ -482,25 +510,8 @@ void GVMainMakePlayer::MakePlayer()
     // 11. The document's whole folder, its file renamed. A player made
     // inside that folder is left out of its copy: the one being built and
     // the one it replaces.
-    if (embed) {
-        const QString embedded = resources + QLatin1Char('/') + kEmbeddedFolder;
-        QStringList leftOut;
-        for (const QString& item : {build->partPath(), chosen})
-            if (fileops::itemExists(item) && fileops::isSameOrInside(item, documentFolder))
-                leftOut << item;
-        const bool copied = leftOut.isEmpty() ? fileops::copyItem(documentFolder, embedded, &reason)
-                                              : fileops::copyItemLeavingOut(documentFolder, embedded, leftOut, &reason);
-        if (!copied) {
-            makePlayerAlert(localized("Cannot embed the current animation to the Player."), reason);
-            return;
-        }
-        const QString copiedFile = embedded + QLatin1Char('/') + QFileInfo(mMain.DocumentFile()).fileName();
-        const QString embeddedFile = embedded + QLatin1Char('/') + kEmbeddedFile;
-        if (copiedFile != embeddedFile && !QFile::rename(copiedFile, embeddedFile)) {
-            makePlayerAlert(localized("Cannot set the proper name to the embedded animation within the Player."));
-            return;
-        }
-    }
+    if (embed && !EmbedDocument(resources, {build->partPath(), chosen}))
+        return;
 
     // What the new player replaces goes to the trash, then the player takes
     // its place.

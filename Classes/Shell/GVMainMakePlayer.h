@@ -56,6 +56,13 @@ public:
                                       bool hideMouseCursor) const;
 
 private:
+    // The alert when no player sits beside the editor.
+    void AlertPlayerMissing();
+    // Copies the document's folder into the player's resources, leaving
+    // out the players named (one being built inside it, one it replaces);
+    // false after its alert.
+    bool EmbedDocument(const QString& resources, const QStringList& players);
+
     GVMain& mMain;
     QString mEditorApplicationFolder;
     // The accessory (unparented, owned here; shown only in the panel).

@@ -626,56 +626,91 @@ void GVGL2DCounter::DrawBoundingBoxObjectList()
 
 std::vector<GVGL2DCounter::Piece> GVGL2DCounter::LayoutPieces() const
 {
-    std::vector<Piece> pieces;
-    const float wL = static_cast<float>(mLeftTextSize.width());
-    const float wR = static_cast<float>(mRightTextSize.width());
+    if (m_mAlign == 0)
+        return LeftToRightPieces();
+    if (m_mAlign == 1)
+        return RightToLeftPieces();
+    return FromCenterPieces();
+}
+
+std::vector<int> GVGL2DCounter::ValueGlyphs() const
+{
     std::vector<int> glyphs;
     for (const char* c = m_mValueStr; *c; ++c) {
         const int g = GlyphIndex(*c);
         if (g >= 0 && mDigitsObj[static_cast<size_t>(g)])
             glyphs.push_back(g);
     }
-    auto glyphWidth = [&](int g) { return static_cast<float>(mDigitsSize[static_cast<size_t>(g)].width()); };
-    auto glyphHeight = [&](int g) { return static_cast<float>(mDigitsSize[static_cast<size_t>(g)].height()); };
-    const bool hasLeft = mLeftTexImageObj != nullptr;
-    const bool hasRight = mRightTexImageObj != nullptr;
-    const float hL = static_cast<float>(mLeftTextSize.height());
-    const float hR = static_cast<float>(mRightTextSize.height());
+    return glyphs;
+}
 
-    if (m_mAlign == 1) {
-        float x = mSizeW2;
-        if (hasRight) {
-            x -= wR;
-            pieces.push_back({-2, x, x + wR, hR});
-        }
-        for (auto it = glyphs.rbegin(); it != glyphs.rend(); ++it) {
-            const float w = glyphWidth(*it);
-            x -= w;
-            pieces.push_back({*it, x, x + w, glyphHeight(*it)});
-        }
-        if (hasLeft)
-            pieces.push_back({-1, x - 1.1f * wL, x - 0.1f * wL, hL});
-        return pieces;
+std::vector<GVGL2DCounter::Piece> GVGL2DCounter::RightToLeftPieces() const
+{
+    std::vector<Piece> pieces;
+    const float wL = static_cast<float>(mLeftTextSize.width());
+    const float wR = static_cast<float>(mRightTextSize.width());
+    const std::vector<int> glyphs = ValueGlyphs();
+    float x = mSizeW2;
+    if (mRightTexImageObj) {
+        x -= wR;
+        pieces.push_back({-2, x, x + wR, static_cast<float>(mRightTextSize.height())});
     }
+    for (auto it = glyphs.rbegin(); it != glyphs.rend(); ++it) {
+        const QSizeF& size = mDigitsSize[static_cast<size_t>(*it)];
+        const float w = static_cast<float>(size.width());
+        x -= w;
+        pieces.push_back({*it, x, x + w, static_cast<float>(size.height())});
+    }
+    if (mLeftTexImageObj)
+        pieces.push_back({-1, x - 1.1f * wL, x - 0.1f * wL, static_cast<float>(mLeftTextSize.height())});
+    return pieces;
+}
+
+std::vector<GVGL2DCounter::Piece> GVGL2DCounter::LineFromLeft(bool centred) const
+{
+    std::vector<Piece> pieces;
+    const float wL = static_cast<float>(mLeftTextSize.width());
+    const float wR = static_cast<float>(mRightTextSize.width());
+    const std::vector<int> glyphs = ValueGlyphs();
+    auto glyphWidth = [&](int g) { return static_cast<float>(mDigitsSize[static_cast<size_t>(g)].width()); };
     float x = -mSizeW2;
-    if (m_mAlign != 0) {
+    if (centred) {
+        // Centred without its gaps: the drawn line sits a little right.
         float total = wL + wR;
         for (int g : glyphs)
             total += glyphWidth(g);
         x = -total / 2.0f;
     }
-    if (hasLeft) {
-        pieces.push_back({-1, x, x + wL, hL});
+    if (mLeftTexImageObj) {
+        pieces.push_back({-1, x, x + wL, static_cast<float>(mLeftTextSize.height())});
         x += wL;
     }
     for (int g : glyphs) {
         const float w = glyphWidth(g);
-        pieces.push_back({g, x, x + w, glyphHeight(g)});
+        pieces.push_back({g, x, x + w, static_cast<float>(mDigitsSize[static_cast<size_t>(g)].height())});
         x += 1.1f * w;
     }
-    if (hasRight)
-        pieces.push_back({-2, x, x + wR, hR});
+    if (mRightTexImageObj)
+        pieces.push_back({-2, x, x + wR, static_cast<float>(mRightTextSize.height())});
     return pieces;
+}
+
+void GVGL2DCounter::DrawLeftToRight() const
+{
+    for (const Piece& piece : LeftToRightPieces())
+        DrawPiece(piece);
+}
+
+void GVGL2DCounter::DrawRightToLeft() const
+{
+    for (const Piece& piece : RightToLeftPieces())
+        DrawPiece(piece);
+}
+
+void GVGL2DCounter::DrawFromCenter() const
+{
+    for (const Piece& piece : FromCenterPieces())
+        DrawPiece(piece);
 }
 
 void GVGL2DCounter::DrawPiece(const Piece& piece) const
@@ -711,8 +746,12 @@ void GVGL2DCounter::DrawFaces()
         glTranslatef(0.0f, -mSizeH2, 0.0f);
         if (!units)
             glEnable(GVGLTexture::kTextureRectangle);
-        for (const Piece& piece : LayoutPieces())
-            DrawPiece(piece);
+        if (m_mAlign == 0)
+            DrawLeftToRight();
+        else if (m_mAlign == 1)
+            DrawRightToLeft();
+        else
+            DrawFromCenter();
         glTranslatef(0.0f, mSizeH2, 0.0f);
     } else {
         DrawFlatBox(units);

@@ -135,8 +135,15 @@ public:
         float x0 = 0, x1 = 0, height = 0;
     };
     // Where the pieces of the current value go, in box pixels around the
-    // centre (the order they are drawn in).
+    // centre (the order they are drawn in), by the alignment.
     std::vector<Piece> LayoutPieces() const;
+    // The line drawn from the box's left edge, from its right edge (the
+    // digits touching, the left text a tenth of its width off the first
+    // digit), or centred without its gaps; each draws the pieces its
+    // layout gives (texture rectangles on unit 0, from the box bottom).
+    void DrawLeftToRight() const;
+    void DrawRightToLeft() const;
+    void DrawFromCenter() const;
 
 private:
     void ReleaseDigits();
@@ -144,6 +151,15 @@ private:
     std::shared_ptr<GVGLTexImage> MakeTextTexture(const ANAttributedString& text, QSizeF& size);
     std::unique_ptr<GVGLTexImage> MakePictureTexture(const QImage& image, QSizeF& size);
     void DrawPiece(const Piece& piece) const;
+    // The layouts of the three alignments.
+    std::vector<Piece> LeftToRightPieces() const { return LineFromLeft(false); }
+    std::vector<Piece> RightToLeftPieces() const;
+    std::vector<Piece> FromCenterPieces() const { return LineFromLeft(true); }
+    // Left text, digits and right text from the left edge, or from where
+    // a centred line starts.
+    std::vector<Piece> LineFromLeft(bool centred) const;
+    // The glyphs of the current value that have a texture.
+    std::vector<int> ValueGlyphs() const;
 
     ANAttributedString mTextMutableString;
     ANAttributedString mLeftText;

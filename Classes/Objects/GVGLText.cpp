@@ -192,10 +192,13 @@ void GVGLText::CreateTextureFromText()
         }
     }
     ++mCaptureCount;
-    const QImage picture = PaintText();
-    QList<QImage> tiles = CutPicture(picture);
-    CreateTextureFromTiles(tiles);
+    CreateMapsFromTextView(PaintText());
     mCanDraw = true;
+}
+
+bool GVGLText::CreateMapsFromTextView(const QImage& textView)
+{
+    return CreateTextureFromTiles(CutPicture(textView));
 }
 
 bool GVGLText::CreateTextureFromTiles(const QList<QImage>& tiles)

@@ -99,6 +99,10 @@ public:
     // Cuts a picture into tiles in their order (horizontal: from the left;
     // otherwise tile 0 is the lowest band) and sets the sizes.
     QList<QImage> CutPicture(const QImage& picture);
+    // The capture of the laid-out text (PaintText's picture): its tiles
+    // are cut and loaded, the starting points set; false when no texture
+    // could be made of them.
+    bool CreateMapsFromTextView(const QImage& textView);
     // Older documents' stored picture.
     bool DivideImage(const QImage& image);
     bool CreateTextureFromImagesArray(const QList<QByteArray>& images);

@@ -475,6 +475,95 @@ TEST_F(CounterFixture, FrameFortyTwoShowsItsDigitsInTheirQuads)
             ASSERT_EQ(qRed(frame.pixel(x, y)), 0) << x << "," << y;
 }
 
+TEST_F(CounterFixture, EachAlignmentsStepDrawsTheFramesLineAtItsEdge)
+{
+    CASTTEST_REQUIRE_GL();
+    constexpr int W = 256, H = 128;
+    QOpenGLFramebufferObject fbo(W, H, QOpenGLFramebufferObject::CombinedDepthStencil);
+    ASSERT_TRUE(fbo.bind());
+    buildTree({counter(QStringLiteral("[0000]"), -3)});
+    GVGL2DCounter* k = cast<GVGL2DCounter>({0});
+    ASSERT_NE(k, nullptr);
+    auto clear = [] {
+        glViewport(0, 0, W, H);
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(-W / 2.0, W / 2.0, -H / 2.0, H / 2.0, -10, 10); // one unit, one pixel
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glEnable(GL_BLEND);
+        glDisable(GL_DEPTH_TEST);
+    };
+    auto grab = [] {
+        QImage frame(W, H, QImage::Format_RGBA8888);
+        glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, frame.bits());
+        return frame;
+    };
+    // "0042" laid out by hand from the glyph widths: the line's extent
+    // with the tenth's gaps after each digit but the last, and without.
+    const float w0 = float(k->DigitSize(3).width()), w4 = float(k->DigitSize(7).width()),
+                w2 = float(k->DigitSize(5).width());
+    ASSERT_GT(w0, 5.0f);
+    const float tight = 2 * w0 + w4 + w2, gapped = 1.1f * (2 * w0 + w4) + w2;
+    struct Case {
+        platform::TextAlignment align;
+        void (GVGL2DCounter::*step)() const;
+        float start, end; // the line's quads, in pixels from the box centre
+    };
+    const Case cases[] = {
+        {platform::TextAlignment::Left, &GVGL2DCounter::DrawLeftToRight, -100.0f, -100.0f + gapped},
+        {platform::TextAlignment::Right, &GVGL2DCounter::DrawRightToLeft, 100.0f - tight, 100.0f},
+        {platform::TextAlignment::Center, &GVGL2DCounter::DrawFromCenter, -tight / 2, -tight / 2 + gapped},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.align));
+        k->SetString(counterText(QStringLiteral("[0000]"), c.align));
+        clear();
+        play(42);
+        ASSERT_STREQ(k->mValueStr(), "0042");
+        const QImage frame = grab();
+
+        // The ink lies within the line's quads, its ends a glyph's margin
+        // from them.
+        int first = W, last = -1;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                if (qRed(frame.pixel(x, y)) > 128) {
+                    first = std::min(first, x);
+                    last = std::max(last, x);
+                }
+        ASSERT_LT(first, last);
+        EXPECT_GE(first - W / 2, std::floor(c.start) - 1);
+        EXPECT_LE(first - W / 2, c.start + 0.25f * w0);
+        EXPECT_LE(last - W / 2, std::ceil(c.end) + 1);
+        EXPECT_GE(last - W / 2, c.end - 0.25f * w2);
+
+        // The alignment's step alone, from the box bottom, draws that frame.
+        clear();
+        glEnable(GVGLTexture::kTextureRectangle);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA); // the glyphs' alpha is straight
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        glDisable(GL_TEXTURE_GEN_S);
+        glDisable(GL_TEXTURE_GEN_T);
+        glMatrixMode(GL_TEXTURE);
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        glColor4f(1, 1, 1, 1);
+        glTranslatef(0.0f, -30.0f, 0.0f);
+        (k->*c.step)();
+        glDisable(GVGLTexture::kTextureRectangle);
+        const QImage alone = grab();
+        int differing = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                differing += std::abs(qRed(frame.pixel(x, y)) - qRed(alone.pixel(x, y))) > 8;
+        EXPECT_EQ(differing, 0);
+    }
+    mFbo->bind();
+}
+
 TEST_F(CounterFixture, TreesTearDownWhicheverSpriteGoesFirst)
 {
     // The source sprite before and after the counter: whichever goes

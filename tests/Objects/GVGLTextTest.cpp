@@ -142,6 +142,33 @@ TEST_F(TextFixture, TilesRunFromTheLeftOrUpFromTheLowestBand)
     EXPECT_EQ(qAlpha(up[0].pixel(7, 44)), 0);
 }
 
+TEST_F(TextFixture, ATextViewsPictureBecomesItsLoadedTilesAndStartingPoint)
+{
+    CASTTEST_REQUIRE_GL();
+    buildTree({text(300, 100, GVGLText::kRight)});
+    GVGLText* t = cast<GVGLText>({0});
+    ASSERT_NE(t, nullptr);
+    const int captures = t->captureCount();
+
+    QImage picture(300, 40, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::white);
+    ASSERT_TRUE(t->CreateMapsFromTextView(picture));
+    EXPECT_EQ(t->captureCount(), captures) << "the picture given is used, no new layout";
+    EXPECT_EQ(t->mTotTex(), 3);
+    EXPECT_EQ(t->mBufferTotTex(), 3);
+    ASSERT_NE(t->mTexBindObj(), nullptr);
+    EXPECT_EQ(t->mTexBindObj()->mTotTexturesLoaded(), 3);
+    EXPECT_EQ(t->mTexIndexes(), (std::vector<int>{0, 1, 2}));
+    // Scrolling right starts with the whole line left of the box.
+    EXPECT_FLOAT_EQ(t->mTextPosX(), 84.0f - 3 * 128.0f);
+    EXPECT_FLOAT_EQ(t->mTextOriginalPosX(), t->mTextPosX());
+
+    // Nothing to cut: no texture, and nothing is left of the last one.
+    EXPECT_FALSE(t->CreateMapsFromTextView(QImage()));
+    EXPECT_EQ(t->mTexBindObj(), nullptr);
+    EXPECT_EQ(t->mTotTex(), 0);
+}
+
 TEST_F(TextFixture, CapturedTextGetsItsTilesAndStartingPoints)
 {
     CASTTEST_REQUIRE_GL();

@@ -129,18 +129,16 @@ void GVBackgroundImageView::dropEvent(QDropEvent* event)
 
 void GVBackgroundImageView::keyPressEvent(QKeyEvent* event)
 {
-    if (ExportRunning()) {
-        event->ignore();
+    // During an export, or without a map, the well swallows the keys: a
+    // Delete passed on would reach the stage's shortcuts.
+    if (ExportRunning())
         return;
-    }
     if (event->matches(QKeySequence::Paste)) {
         paste();
         return;
     }
-    if (!hasMap()) {
-        event->ignore();
+    if (!hasMap())
         return;
-    }
     if (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) {
         ANBackground* bg = background();
         bg->SetBackgroundTexToPath(QString());

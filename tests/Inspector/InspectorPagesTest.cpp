@@ -41,6 +41,7 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QSlider>
@@ -703,9 +704,11 @@ TEST_F(InspectorPages, BackgroundWellTakesADroppedPictureAndDeleteTakesItAway)
     GVBackgroundImageView* well = mInspector->stagePage()->backgroundImageWell();
     reveal(well);
 
-    // Without a map the well takes no keys: Delete changes nothing.
+    // Without a map the well swallows the keys: Delete goes nowhere.
     well->setFocus();
-    QTest::keyClick(well, Qt::Key_Delete);
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QApplication::sendEvent(well, &del);
+    EXPECT_TRUE(del.isAccepted());
     EXPECT_FALSE(mBackground->IsTexture());
 
     const auto drop = [&](const QStringList& paths) {

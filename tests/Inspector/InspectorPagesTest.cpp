@@ -862,8 +862,9 @@ TEST_F(InspectorPages, ASinglePictureDraggedOverThePagesBringsTheSurfacesTabForw
             urls.push_back(QUrl::fromLocalFile(path));
         data.setUrls(urls);
         GVInspectorTabView* pages = mInspector->inspectorTabView();
+        // The drag enters the page shown, which passes it to the pages.
         QDragEnterEvent enter(QPoint(2, 2), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(pages, &enter);
+        QApplication::sendEvent(pages->currentWidget(), &enter);
         QApplication::processEvents();
         EXPECT_FALSE(enter.isAccepted());
         EXPECT_EQ(mInspector->SelectedTabViewTag(), c.after);

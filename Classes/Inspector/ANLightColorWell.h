@@ -48,6 +48,10 @@ public:
     void setKf(ANKeyFrameButton* kf) { mKf = kf; }
     // Red, green, blue, alpha.
     std::array<ANColorWellComponent*, 4> GetColorComponents() const;
+    ANColorWellComponent* gRedComponent() const { return mComponents[0].get(); }
+    ANColorWellComponent* gGreenComponent() const { return mComponents[1].get(); }
+    ANColorWellComponent* gBlueComponent() const { return mComponents[2].get(); }
+    ANColorWellComponent* gAlphaComponent() const { return mComponents[3].get(); }
     // Shows the colour of the four components (x 0.01).
     void RefreshColorWell();
     void SetKeyFrameButtonState(bool on);

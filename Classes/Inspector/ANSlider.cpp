@@ -329,6 +329,11 @@ float ANSlider::ValueForDrag(float start, float distance, Qt::KeyboardModifiers 
 
 void ANSlider::GestureEnded()
 {
+    EndMouseDown();
+}
+
+void ANSlider::EndMouseDown()
+{
     if (!mGestureOpen || !mInspector)
         return;
     mGestureOpen = false;

@@ -108,6 +108,10 @@ public:
     // width from what its controls ask for.
     QSize sizeHint() const override;
 
+    // The end of a gesture: one undo step when the value changed (named
+    // after the parameter, or the slider's title for other tags).
+    void EndMouseDown();
+
     // Timing tags hold seconds while the timeline counts in seconds.
     static bool IsTimingTag(int tag) { return tag >= paramcode::kSpriteStart && tag <= paramcode::kSpriteDuration; }
 

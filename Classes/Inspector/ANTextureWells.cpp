@@ -505,6 +505,12 @@ bool ANTexOptImageView::ApplyDroppedFile(const QString& path)
 
 // ---- ANTexOptRowController -------------------------------------------------------------------
 
+std::unique_ptr<ANTexOptRowController> ANTexOptRowController::controllerWithIndex(ANTexturesOptions* controller,
+                                                                                  int row)
+{
+    return std::make_unique<ANTexOptRowController>(controller, row);
+}
+
 ANTexOptRowController::ANTexOptRowController(ANTexturesOptions* controller, int row)
     : mController(controller)
 {

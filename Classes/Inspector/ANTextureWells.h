@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <array>
+#include <memory>
 #include <optional>
 
 class ANDocumentHost;
@@ -138,6 +139,8 @@ class ANTexOptRowController : public QObject {
     Q_OBJECT
 public:
     ANTexOptRowController(ANTexturesOptions* controller, int row);
+    // A row controller given its face.
+    static std::unique_ptr<ANTexOptRowController> controllerWithIndex(ANTexturesOptions* controller, int row);
     ~ANTexOptRowController() override;
 
     QWidget* view() const { return mView; }
@@ -147,6 +150,14 @@ public:
     QToolButton* textureRowOn() const { return mOn; }
     QLabel* textureRowSurfaceName() const { return mName; }
     ANTexOptImageView* well(int slot) const { return slot >= 0 && slot < 8 ? mWells[size_t(slot)] : nullptr; }
+    ANTexOptImageView* textureRowImageWell_0() const { return mWells[0]; }
+    ANTexOptImageView* textureRowImageWell_1() const { return mWells[1]; }
+    ANTexOptImageView* textureRowImageWell_2() const { return mWells[2]; }
+    ANTexOptImageView* textureRowImageWell_3() const { return mWells[3]; }
+    ANTexOptImageView* textureRowImageWell_4() const { return mWells[4]; }
+    ANTexOptImageView* textureRowImageWell_5() const { return mWells[5]; }
+    ANTexOptImageView* textureRowImageWell_6() const { return mWells[6]; }
+    ANTexOptImageView* textureRowImageWell_7() const { return mWells[7]; }
     // Shows the face's state, name and thumbnails.
     void setObjectValue(int row);
     // The button turns the face (Shift: every face) to the opposite of

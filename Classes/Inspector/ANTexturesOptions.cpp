@@ -12,6 +12,7 @@
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Inspector/ANFieldHRMovie.h"
 #include "Classes/Inspector/ANSliderTexturesOptions.h"
+#include "Classes/Inspector/ANTexturesOptionsBox.h"
 #include "Classes/Inspector/ANStepperTexturesOptions.h"
 #include "Classes/Inspector/ANTextureWells.h"
 #include "Classes/Objects/GVGLObject.h"
@@ -95,6 +96,10 @@ ANSliderTexturesOptions* ANTexturesOptions::slider(int tag) const
     return it == mSliders.end() ? nullptr : it->second;
 }
 
+void ANTexturesOptions::ChooseAddTexKeyFrame(QObject*)
+{
+}
+
 ANTexOptRowController* ANTexturesOptions::rowController(int row) const
 {
     return row >= 0 && row < static_cast<int>(mRows.size()) ? mRows[size_t(row)].get() : nullptr;
@@ -168,7 +173,7 @@ void ANTexturesOptions::BuildWindow()
     });
 
     // The options of the face and slot in editing.
-    auto* pane = new QWidget(mSplit);
+    auto* pane = new ANTexturesOptionsBox(mSplit);
     pane->setObjectName(QStringLiteral("optionsPane"));
     auto* grid = new QGridLayout(pane);
     grid->setVerticalSpacing(3);
@@ -449,7 +454,7 @@ void ANTexturesOptions::SpriteInEditingDidChangeTo(GVSprite* sprite)
         DropRowViews();
         mListModel->setRowCount(faces);
         for (int face = 0; face < faces; ++face) {
-            mRows.push_back(std::make_unique<ANTexOptRowController>(this, face));
+            mRows.push_back(ANTexOptRowController::controllerWithIndex(this, face));
             mSurfacesList->setIndexWidget(mListModel->index(face, 0), mRows.back()->view());
             mRows.back()->setObjectValue(face);
         }

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "Classes/Document/ANTexturesOptionsSink.h"
+#include "Classes/Objects/GVGLObjectRecords.h"
 
 #include <QObject>
 #include <QPointer>
@@ -96,6 +97,8 @@ public:
     void SetHRMoviePath(const QString& path);
     void SetZeroValueToAllSurfaceSliders();
     void SetZeroValueToAllAreaSliders();
+    // Textures have no key frames: the button does nothing.
+    void ChooseAddTexKeyFrame(QObject* sender = nullptr);
 
     // ---- what the sliders ask
     float StartValueForSlider(int tag, float previous) const;
@@ -134,6 +137,18 @@ public:
     QCheckBox* movieRestartAtLoop() const { return mMovieRestartAtLoop; }
     QCheckBox* movieHRCopyMedia() const { return mMovieHRCopyMedia; }
     QLineEdit* movieHRPath() const { return mMovieHRPath; }
+    ANSliderTexturesOptions* surfaceAmbient() const { return slider(kSurfaceAmbient); }
+    ANSliderTexturesOptions* surfaceDiffuse() const { return slider(kSurfaceDiffuse); }
+    ANSliderTexturesOptions* surfaceEmission() const { return slider(kSurfaceEmission); }
+    ANSliderTexturesOptions* surfaceShininess() const { return slider(kSurfaceShininess); }
+    ANSliderTexturesOptions* surfaceSpecular() const { return slider(kSurfaceSpecular); }
+    ANSliderTexturesOptions* blendOpacity() const { return slider(kTextureOpacity); }
+    ANSliderTexturesOptions* mapOriginXField() const { return slider(kTextureRectX); }
+    ANSliderTexturesOptions* mapOriginYField() const { return slider(kTextureRectY); }
+    ANSliderTexturesOptions* mapSizeWidthField() const { return slider(kTextureRectWidth); }
+    ANSliderTexturesOptions* mapSizeHeightField() const { return slider(kTextureRectHeight); }
+    ANSliderTexturesOptions* mapAngle() const { return slider(kTextureAngle); }
+    ANSliderTexturesOptions* movieStartAt() const { return slider(kTextureMovieStart); }
     const std::vector<std::unique_ptr<ANTexOptRowController>>& rowControllers() const { return mRows; }
     ANTexOptRowController* rowController(int row) const;
 

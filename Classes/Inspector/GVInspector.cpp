@@ -10,6 +10,7 @@
 #include "Classes/Inspector/GVInspectorScriptPage.h"
 #include "Classes/Inspector/GVInspectorStagePage.h"
 #include "Classes/Inspector/GVInspectorSurfaces.h"
+#include "Classes/Inspector/GVInspectorTabView.h"
 #include "Classes/Inspector/AN2DTextEditor.h"
 #include "Classes/Inspector/ANChartData.h"
 #include "Classes/Inspector/ANLightColorWell.h"
@@ -134,19 +135,6 @@ std::optional<QRect> inspectorRectFromString(const QString& s)
         return std::nullopt;
     return QRect(v[0], v[1], v[2], v[3]);
 }
-
-// The pages: only the page shown sets how narrow the content may be. A
-// stack asks every page, so the widest page hidden would push the shown
-// one's right edge out of a narrow palette or grouped pane.
-class InspectorTabView : public QStackedWidget {
-public:
-    using QStackedWidget::QStackedWidget;
-    QSize minimumSizeHint() const override
-    {
-        QWidget* page = currentWidget();
-        return page ? page->minimumSizeHint().expandedTo(page->minimumSize()) : QStackedWidget::minimumSizeHint();
-    }
-};
 
 // The channel of the offset along the sprite a position follows.
 constexpr int kLinkOffsetChannel = 75;
@@ -410,7 +398,7 @@ void GVInspector::BuildWindow()
     header->addWidget(mHeader.name, 1);
     topLayout->addLayout(header);
 
-    mTabView = new InspectorTabView(mContent);
+    mTabView = new GVInspectorTabView(this, mContent);
     connect(mTabView, &QStackedWidget::currentChanged, this, [this] {
         mTabView->updateGeometry();
         if (QScrollArea* area = inspectorScrollOf(mContent))
@@ -912,6 +900,24 @@ void GVInspector::windowDidResignMain()
 }
 
 // ---- selection and services -----------------------------------------------------------
+
+int CompareControlsByTag(const ANParameterControl* a, const ANParameterControl* b)
+{
+    const int ta = a ? a->parameterTag() : 0;
+    const int tb = b ? b->parameterTag() : 0;
+    return ta < tb ? -1 : ta > tb ? 1 : 0;
+}
+
+int CompareSpritesByParameterValue(GVSprite* a, GVSprite* b, int parameter)
+{
+    const float va = a ? a->GetTimeParameter(parameter) : 0.0f;
+    const float vb = b ? b->GetTimeParameter(parameter) : 0.0f;
+    if (vb > va)
+        return -1;
+    if (va > vb)
+        return 1;
+    return 0;
+}
 
 GVSprite* GVInspector::currentSprite() const
 {

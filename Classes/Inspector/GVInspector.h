@@ -12,6 +12,7 @@
 #pragma once
 
 #include "Classes/Document/ANInspectorSink.h"
+#include "Classes/Inspector/GVInspectorTabView.h"
 #include "Classes/Objects/GVGLObject.h"
 #include "Platform/Value.h"
 
@@ -75,6 +76,12 @@ struct GVInspectorHeader {
     QLabel* spriteIcon = nullptr;
     QLabel* castIcon = nullptr;
 };
+
+// Orderings the inspector sorts with, each answering -1, 0 or 1: two
+// controls by their tags, ascending; two sprites by their current values of
+// a parameter (-1 when b's is greater, 1 when a's is).
+int CompareControlsByTag(const ANParameterControl* a, const ANParameterControl* b);
+int CompareSpritesByParameterValue(GVSprite* a, GVSprite* b, int parameter);
 
 namespace inspectorwrite {
 // Seconds as whole frames, without losing a frame to the float rounding of
@@ -310,7 +317,7 @@ public:
     int PaletteWidth() const { return mPaletteWidth; }
     QWidget* inspectorContent() const { return mContent; }
     QButtonGroup* tabSelectorBtn() const { return mTabSelector; }
-    QStackedWidget* inspectorTabView() const { return mTabView; }
+    GVInspectorTabView* inspectorTabView() const { return mTabView; }
     QStackedWidget* tabGeometricView() const { return mTabGeometricView; }
     // The object tab's pages, one per cast kind, named by the kind.
     QStackedWidget* tabObjectView() const { return mTabObjectView; }
@@ -377,7 +384,7 @@ private:
     int mPaletteWidth = kInspectorPaletteWidth;
     std::unique_ptr<ANColorPanel> mColorPanel;
     QButtonGroup* mTabSelector = nullptr;
-    QStackedWidget* mTabView = nullptr;
+    GVInspectorTabView* mTabView = nullptr;
     QStackedWidget* mTabGeometricView = nullptr;
     QStackedWidget* mTabObjectView = nullptr;
     GVInspectorHeader mHeader;

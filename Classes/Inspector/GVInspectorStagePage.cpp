@@ -150,7 +150,7 @@ void GVInspectorStagePage::BuildStageControls(QWidget* page, QGridLayout* grid, 
     bgrid->addWidget(mBackgroundColorPopUp, brow++, 0, 1, 3);
 
     // One page per fill mode, at the mode's index.
-    mBackgroundColorTabView = new QStackedWidget(background);
+    mBackgroundColorTabView = new GVColorTabView(background);
     auto* single = new QWidget;
     auto* sgrid = new QGridLayout(single);
     auto* gradient = new QWidget;
@@ -194,7 +194,11 @@ void GVInspectorStagePage::BuildStageControls(QWidget* page, QGridLayout* grid, 
     mBackgroundColorTabView->addWidget(new QWidget);
     bgrid->addWidget(mBackgroundColorTabView, brow++, 0, 1, 3);
 
-    mBackgroundImageWell = new QLabel(background);
+    auto* imageWell = new GVBackgroundImageView(mInspector, background);
+    imageWell->setStageSizeHeightField(mStageHeightField);
+    if (mAnimationDurationSlider)
+        imageWell->setAnimationDurationField(mAnimationDurationSlider->field());
+    mBackgroundImageWell = imageWell;
     mBackgroundImageWell->setFixedSize(kStageImageWellSize);
     mBackgroundImageWell->setFrameShape(QFrame::StyledPanel);
     mBackgroundImageWell->setAlignment(Qt::AlignCenter);
@@ -615,8 +619,9 @@ void GVInspectorStagePage::RefreshStageOutlets()
     const bool textured = bg && bg->IsTexture();
     if (mBackgroundImageWell) {
         const QImage thumbnail = textured ? bg->GetTextureThumbnail(QSizeF(kStageImageWellSize)) : QImage();
+        // The well stays open to a dropped or pasted picture; the picture's
+        // controls beside it wait for one.
         mBackgroundImageWell->setPixmap(thumbnail.isNull() ? QPixmap() : QPixmap::fromImage(thumbnail));
-        mBackgroundImageWell->setEnabled(textured);
     }
     if (mBackgroundImagePopUp) {
         mBackgroundImagePopUp->setEnabled(textured);

@@ -8,6 +8,8 @@
 // other controls are the program's settings and keep no history.
 #pragma once
 
+#include "Classes/Inspector/GVBackgroundImageView.h"
+#include "Classes/Inspector/GVColorTabView.h"
 #include "Classes/Inspector/GVInspectorPage.h"
 
 #include <QSizeF>
@@ -98,14 +100,14 @@ public:
     QComboBox* stageSizePopUp() const { return mStageSizePopUp; }
     QAbstractButton* stageShowTVSafeArea() const { return mStageShowTVSafeArea; }
     QComboBox* backgroundColorPopUp() const { return mBackgroundColorPopUp; }
-    QStackedWidget* backgroundColorTabView() const { return mBackgroundColorTabView; }
+    GVColorTabView* backgroundColorTabView() const { return mBackgroundColorTabView; }
     ANColorWell* BackgroundColorWell(int unit) const;
     ANColorWell* backgroundColorField() const { return mBackgroundColorWells[0]; }
     ANColorWell* backgroundColor1Field() const { return mBackgroundColorWells[1]; }
     ANColorWell* backgroundColor2Field() const { return mBackgroundColorWells[2]; }
     QSlider* backgroundColorAngleSlider() const { return mBackgroundColorAngleSlider; }
     QLineEdit* backgroundColorAngleField() const { return mBackgroundColorAngleField; }
-    QLabel* backgroundImageWell() const { return mBackgroundImageWell; }
+    GVBackgroundImageView* backgroundImageWell() const { return mBackgroundImageWell; }
     QComboBox* backgroundImagePopUp() const { return mBackgroundImagePopUp; }
     QAbstractButton* backgroundTexOptionBtn() const { return mBackgroundTexOptionBtn; }
     QAbstractButton* antialiasCheckBox() const { return mAntialiasCheckBox; }
@@ -162,11 +164,11 @@ private:
     QComboBox* mStageSizePopUp = nullptr;
     QAbstractButton* mStageShowTVSafeArea = nullptr;
     QComboBox* mBackgroundColorPopUp = nullptr;
-    QStackedWidget* mBackgroundColorTabView = nullptr;
+    GVColorTabView* mBackgroundColorTabView = nullptr;
     std::array<ANColorWell*, 3> mBackgroundColorWells{};
     QSlider* mBackgroundColorAngleSlider = nullptr;
     QLineEdit* mBackgroundColorAngleField = nullptr;
-    QLabel* mBackgroundImageWell = nullptr;
+    GVBackgroundImageView* mBackgroundImageWell = nullptr;
     QComboBox* mBackgroundImagePopUp = nullptr;
     QAbstractButton* mBackgroundTexOptionBtn = nullptr;
     QAbstractButton* mAntialiasCheckBox = nullptr;

@@ -278,6 +278,12 @@ bool ANSurfaceTextureImageView::ApplyDroppedFile(const QString& path)
 
 // ---- the rows ----------------------------------------------------------------------------
 
+std::unique_ptr<ANTextureRowController> ANTextureRowController::controllerWithIndex(GVInspector* inspector,
+                                                                                    ANColorPanel* panel, int row)
+{
+    return std::make_unique<ANTextureRowController>(inspector, panel, row);
+}
+
 ANTextureRowController::ANTextureRowController(GVInspector* inspector, ANColorPanel* panel, int row)
     : mInspector(inspector)
 {
@@ -577,7 +583,7 @@ void GVInspectorSurfaces::RebuildRows()
     mList->clearSelection();
     mModel->setRowCount(faces);
     for (int face = 0; face < faces; ++face) {
-        mRows.push_back(std::make_unique<ANTextureRowController>(mInspector, mColorPanel.get(), face));
+        mRows.push_back(ANTextureRowController::controllerWithIndex(mInspector, mColorPanel.get(), face));
         mList->setIndexWidget(mModel->index(face, 0), mRows.back()->textureRowView());
         mRows.back()->setObjectValue(face);
     }
@@ -606,15 +612,20 @@ void GVInspectorSurfaces::RefreshRows()
         row->setObjectValue(row->row());
 }
 
-std::vector<int> GVInspectorSurfaces::SelectedRows() const
+std::vector<int> ANTextureTableView::selectedRowIndexes() const
 {
     std::vector<int> rows;
-    if (!mList)
+    if (!selectionModel())
         return rows;
-    for (const QModelIndex& index : mList->selectionModel()->selectedRows())
+    for (const QModelIndex& index : selectionModel()->selectedRows())
         rows.push_back(index.row());
     std::sort(rows.begin(), rows.end());
     return rows;
+}
+
+std::vector<int> GVInspectorSurfaces::SelectedRows() const
+{
+    return mList ? mList->selectedRowIndexes() : std::vector<int>{};
 }
 
 void GVInspectorSurfaces::SelectRows(const std::vector<int>& rows)

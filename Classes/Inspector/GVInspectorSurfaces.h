@@ -59,6 +59,9 @@ class ANTextureRowController : public QObject {
     Q_OBJECT
 public:
     ANTextureRowController(GVInspector* inspector, ANColorPanel* panel, int row);
+    // A row controller given its face.
+    static std::unique_ptr<ANTextureRowController> controllerWithIndex(GVInspector* inspector, ANColorPanel* panel,
+                                                                       int row);
     ~ANTextureRowController() override;
 
     QWidget* textureRowView() const { return mView; }
@@ -100,6 +103,8 @@ class ANTextureTableView : public QTableView {
 public:
     explicit ANTextureTableView(GVInspector* inspector, QWidget* parent = nullptr);
     GVInspector* oInspectorObj() const { return mInspector; }
+    // The selected rows (faces), ascending.
+    std::vector<int> selectedRowIndexes() const;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -4,7 +4,11 @@
 // with real clicks, keys and typed text, and the document is compared
 // after do, undo and redo.
 #include "tests/Inspector/InspectorTestSupport.h"
+#include "Classes/Inspector/GVBackgroundImageView.h"
+#include "Classes/Inspector/GVInspectorChannelRows.h"
 #include "Classes/Inspector/GVInspectorPathTextPage.h"
+#include "Classes/Inspector/GVInspectorTabView.h"
+#include "Classes/Inspector/ANSlider.h"
 #include "Classes/Inspector/GVInspectorStagePage.h"
 #include "tests/Timeline/TimelineWindowTestSupport.h"
 
@@ -12,6 +16,7 @@
 #include "Classes/Document/ANMenuTags.h"
 #include "Classes/Document/ANObjectFactorySink.h"
 #include "Classes/Document/GVPreferences.h"
+#include "Classes/Document/GVUtilities.h"
 #include "Classes/Factory/GVObjectFactory.h"
 #include "Classes/Objects/ANBackground.h"
 #include "Classes/Objects/GVCastClasses.h"
@@ -29,10 +34,14 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QStyleOptionButton>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QSlider>
@@ -655,6 +664,238 @@ TEST_F(InspectorPages, BackgroundPictureFillIsAStepAndItsControlsNeedAPicture)
     EXPECT_FALSE(view->IsVisible());
     EXPECT_FALSE(fill->isEnabled());
     EXPECT_FALSE(mInspector->stagePage()->backgroundTexOptionBtn()->isEnabled());
+}
+
+// A picture file dropped on the background well becomes the background's
+// map; while there is one, Tab and Shift-Tab go to the duration and stage
+// height fields and Delete takes it away. Two files or a sound are refused.
+TEST_F(InspectorPages, BackgroundWellTakesADroppedPictureAndDeleteTakesItAway)
+{
+    GVGLManager::TextureFactories factories;
+    factories.image = [](int, const QString& path) -> std::unique_ptr<GVGLTexImage> {
+        return QFile::exists(path) ? std::make_unique<bgtest::FakePicture>(path, 320, 240) : nullptr;
+    };
+    mDoc->setTextureFactories(std::move(factories));
+    ANBackground::Services services = mBackground->services();
+    services.whichFileKind = [](const QString& path) {
+        return path.endsWith(QLatin1String(".png")) || path.endsWith(QLatin1String(".tiff")) ? 1 : 0;
+    };
+    bgtest::RecordingOptionsView* optionsView = nullptr;
+    services.makeOptionsView = [&optionsView](ANBackground*) {
+        auto made = std::make_unique<bgtest::RecordingOptionsView>();
+        optionsView = made.get();
+        return made;
+    };
+    mBackground->setServices(std::move(services));
+    // A document's background, as a document loads it: no map yet.
+    mBackground->SetBackgroundWithDict(Dict{}, mDoc.get());
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    const QString picture = mDir.filePath(QStringLiteral("pic.png"));
+    ASSERT_TRUE(image.save(picture));
+    const QString other = mDir.filePath(QStringLiteral("other.png"));
+    ASSERT_TRUE(image.save(other));
+    const QString sound = writeFile(QStringLiteral("tune.wav"), QByteArrayLiteral("RIFF"));
+    mInspector->SetStageBackgroundOutlets(mBackground.get());
+    showPalette(0);
+    QWidget* palette = mInspector->inspectorWindow();
+    palette->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(palette));
+    GVBackgroundImageView* well = mInspector->stagePage()->backgroundImageWell();
+    reveal(well);
+
+    // Without a map the well swallows the keys: Delete goes nowhere.
+    well->setFocus();
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QApplication::sendEvent(well, &del);
+    EXPECT_TRUE(del.isAccepted());
+    EXPECT_FALSE(mBackground->IsTexture());
+
+    const auto drop = [&](const QStringList& paths) {
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const QString& path : paths)
+            urls.push_back(QUrl::fromLocalFile(path));
+        data.setUrls(urls);
+        const QPoint at = well->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(well, &enter);
+        if (!enter.isAccepted())
+            return false;
+        EXPECT_TRUE(well->highlight());
+        QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(well, &dropped);
+        QApplication::processEvents();
+        EXPECT_FALSE(well->highlight());
+        return dropped.isAccepted();
+    };
+    EXPECT_FALSE(drop({picture, other}));
+    EXPECT_FALSE(drop({sound}));
+    EXPECT_FALSE(mBackground->IsTexture());
+    EXPECT_FALSE(well->highlight());
+
+    ASSERT_TRUE(drop({picture}));
+    ASSERT_TRUE(mBackground->IsTexture());
+    EXPECT_EQ(QFileInfo(mBackground->mTexture()->mapPath).fileName(), QStringLiteral("pic.png"));
+    EXPECT_FALSE(well->pixmap().isNull());
+    EXPECT_TRUE(mInspector->stagePage()->backgroundImagePopUp()->isEnabled());
+    EXPECT_EQ(palette->focusWidget(), well);
+
+    // A double click opens the background's options.
+    QTest::mouseDClick(well, Qt::LeftButton, {}, well->rect().center());
+    ASSERT_NE(optionsView, nullptr);
+    EXPECT_TRUE(optionsView->IsVisible());
+    EXPECT_EQ(palette->focusWidget(), well);
+
+    // Tab and Shift-Tab leave the well for its neighbours.
+    QTest::keyClick(well, Qt::Key_Tab);
+    EXPECT_EQ(palette->focusWidget(), mInspector->stagePage()->animationDurationSlider()->field());
+    well->setFocus();
+    QTest::keyClick(well, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(palette->focusWidget(), mInspector->stagePage()->stageHeightField());
+
+    // Delete takes the map away and the well lets the focus go.
+    QTest::mouseClick(well, Qt::LeftButton, {}, well->rect().center());
+    ASSERT_EQ(palette->focusWidget(), well);
+    QTest::keyClick(well, Qt::Key_Delete);
+    QApplication::processEvents();
+    EXPECT_FALSE(mBackground->IsTexture());
+    EXPECT_TRUE(well->pixmap().isNull());
+    EXPECT_FALSE(mInspector->stagePage()->backgroundImagePopUp()->isEnabled());
+    EXPECT_NE(palette->focusWidget(), well);
+
+    // A picture pasted into the well is written into the document's folder
+    // and becomes the map.
+    GVUtilities utilities;
+    mMain->setMGVUtilObj(&utilities);
+    mMain->SetDocumentState(mDir.filePath(QStringLiteral("show.anm")), true);
+    QApplication::clipboard()->setImage(image);
+    well->setFocus();
+    QTest::keyClick(well, Qt::Key_V, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_TRUE(QFileInfo::exists(mDir.filePath(QStringLiteral("PastedGraphic.tiff"))));
+    EXPECT_TRUE(mBackground->IsTexture());
+    EXPECT_EQ(QFileInfo(mBackground->mTexture()->mapPath).fileName(), QStringLiteral("PastedGraphic.tiff"));
+    mMain->setMGVUtilObj(nullptr);
+}
+
+// A click beside the controls, on the page or on the colour mode's page,
+// ends the editing of a field: the half-typed value is written.
+TEST_F(InspectorPages, AClickBesideTheControlsCommitsAHalfTypedField)
+{
+    mDoc->setMDocStageSize(QSizeF(640, 480));
+    mBackground->SetColorFillMode(ANBackground::kColorGradient);
+    mBackground->SetColorAngle(0);
+    mInspector->SetStageBackgroundOutlets(mBackground.get());
+    showPalette(0);
+    QWidget* palette = mInspector->inspectorWindow();
+    palette->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(palette));
+    um->removeAllActions();
+    GVInspectorStagePage* page = mInspector->stagePage();
+    const struct {
+        QLineEdit* field;
+        QWidget* beside;
+        const char* undoName;
+        QWidget* focusAfter;
+    } cases[] = {
+        // The pages take the focus.
+        {page->stageWidthField(), mInspector->inspectorTabView(), "Set Stage Size", mInspector->inspectorTabView()},
+        // The colour mode's pages only end the editing.
+        {page->backgroundColorAngleField(), page->backgroundColorTabView(), "Set Background Gradient Angle", nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.undoName);
+        reveal(c.field);
+        c.field->setFocus();
+        QTest::keyClick(c.field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(c.field, QStringLiteral("30"));
+        ASSERT_TRUE(c.field->hasFocus());
+        // A click on a point of the view that no control covers, sent to
+        // the widget under it (a bare page or a label, which pass it on).
+        QWidget* target = nullptr;
+        QPoint spot;
+        for (int y = 1; y < c.beside->height() && !target; y += 2)
+            for (int x = 1; x < c.beside->width() && !target; x += 2) {
+                QWidget* w = c.beside->childAt(x, y);
+                const QByteArray kind = w ? QByteArray(w->metaObject()->className()) : QByteArray();
+                if (!w || kind == "QWidget" || kind == "QLabel") {
+                    target = w ? w : c.beside;
+                    spot = target->mapFrom(c.beside, QPoint(x, y));
+                }
+            }
+        ASSERT_NE(target, nullptr);
+        QTest::mouseClick(target, Qt::LeftButton, {}, spot);
+        QApplication::processEvents();
+        EXPECT_FALSE(c.field->hasFocus());
+        EXPECT_EQ(palette->focusWidget(), c.focusAfter);
+        EXPECT_EQ(um->undoActionName(), QString::fromLatin1(c.undoName));
+    }
+    EXPECT_EQ(mDoc->mDocStageSize(), QSizeF(30, 480));
+    EXPECT_EQ(mBackground->mColorAngle(), 30.0f);
+}
+
+// A single picture or movie file dragged over the pages brings the surfaces
+// tab forward, where it can be dropped on a face's well; the stage tab, the
+// surfaces tab and the file browser keep their page. The pages take no drop.
+TEST_F(InspectorPages, ASinglePictureDraggedOverThePagesBringsTheSurfacesTabForward)
+{
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    const QString picture = mDir.filePath(QStringLiteral("pic.png"));
+    ASSERT_TRUE(image.save(picture));
+    const QString other = mDir.filePath(QStringLiteral("other.png"));
+    ASSERT_TRUE(image.save(other));
+    const QString sound = writeFile(QStringLiteral("tune.wav"), QByteArrayLiteral("RIFF"));
+    const struct {
+        int shown;
+        QStringList files;
+        int after;
+    } cases[] = {{5, {picture}, 2},        {1, {picture}, 2}, {5, {picture, other}, 5},
+                 {5, {sound}, 5},          {0, {picture}, 0}, {8, {picture}, 8}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.shown << " " << c.files.join(QLatin1Char(' ')).toStdString());
+        showPalette(c.shown);
+        ASSERT_EQ(mInspector->SelectedTabViewTag(), c.shown);
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const QString& path : c.files)
+            urls.push_back(QUrl::fromLocalFile(path));
+        data.setUrls(urls);
+        GVInspectorTabView* pages = mInspector->inspectorTabView();
+        // The drag enters the page shown, which passes it to the pages.
+        QDragEnterEvent enter(QPoint(2, 2), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(pages->currentWidget(), &enter);
+        QApplication::processEvents();
+        EXPECT_FALSE(enter.isAccepted());
+        EXPECT_EQ(mInspector->SelectedTabViewTag(), c.after);
+        EXPECT_EQ(pages->currentIndex(), c.after);
+    }
+}
+
+// The inspector's orderings: controls by tag, sprites by a parameter's
+// current value (equal values compare equal).
+TEST_F(InspectorPages, OrderingsCompareControlsByTagAndSpritesByValue)
+{
+    load(Array{made(ANMenuTags::kTagNewCube, "A"), made(ANMenuTags::kTagNewCube, "B")});
+    GVSprite* a = byName("A");
+    GVSprite* b = byName("B");
+    ASSERT_TRUE(a && b);
+    a->SetTimeParameter(0, 10.0f);
+    b->SetTimeParameter(0, 20.0f);
+    a->SetTimeParameter(1, 5.0f);
+    b->SetTimeParameter(1, 5.0f);
+    EXPECT_EQ(CompareSpritesByParameterValue(a, b, 0), -1);
+    EXPECT_EQ(CompareSpritesByParameterValue(b, a, 0), 1);
+    EXPECT_EQ(CompareSpritesByParameterValue(a, b, 1), 0);
+
+    showPalette(1);
+    ANParameterControl* low = mInspector->channelRows()->ParameterControl(0);
+    ANParameterControl* high = mInspector->channelRows()->ParameterControl(1);
+    ASSERT_TRUE(low && high);
+    ASSERT_LT(low->parameterTag(), high->parameterTag());
+    EXPECT_EQ(CompareControlsByTag(low, high), -1);
+    EXPECT_EQ(CompareControlsByTag(high, low), 1);
+    EXPECT_EQ(CompareControlsByTag(low, low), 0);
 }
 
 TEST_F(InspectorPages, AntialiasVolumeAndMediaControlsAreSettingsWithoutSteps)

@@ -9,6 +9,7 @@
 #include "Classes/Inspector/ANSliderTexturesOptions.h"
 #include "Classes/Inspector/ANTextureWells.h"
 #include "Classes/Inspector/ANTexturesOptions.h"
+#include "Classes/Inspector/ANTexturesOptionsBox.h"
 #include "Classes/Objects/CastKeyTable.h"
 #include "Classes/Objects/GVCastClasses.h"
 #include "Classes/Objects/GVGLObject.h"
@@ -250,6 +251,41 @@ TEST_F(TexturesOptionsWindow, WithoutRowAndWithoutShiftNothingChangesWithShiftEv
     EXPECT_FLOAT_EQ(castB()->GetTextureParameter(2015, 5, 0), 0.0f);
     redo();
     EXPECT_FLOAT_EQ(castB()->GetTextureParameter(2015, 5, 0), 30.0f);
+}
+
+// A click on the lower pane beside its controls ends the editing of a
+// field there: the half-typed angle is written to the face in editing.
+TEST_F(TexturesOptionsWindow, AClickOnThePaneBesideItsControlsCommitsAHalfTypedField)
+{
+    openOnCubes();
+    focusWell(1, 0);
+    clickRow(1);
+    QWidget* window = mOptions->texturesOptionsWindow();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QLineEdit* field = mOptions->mapAngle()->field();
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, QStringLiteral("45"));
+    ASSERT_TRUE(field->hasFocus());
+    EXPECT_FLOAT_EQ(castA()->GetTextureParameter(2015, 1, 0), 0.0f);
+
+    auto* pane = window->findChild<ANTexturesOptionsBox*>();
+    ASSERT_NE(pane, nullptr);
+    QPoint spot(-1, -1);
+    for (int y = 1; y < pane->height() && spot.x() < 0; y += 2)
+        for (int x = 1; x < pane->width(); x += 2)
+            if (!pane->childAt(x, y)) {
+                spot = QPoint(x, y);
+                break;
+            }
+    ASSERT_GE(spot.x(), 0);
+    QTest::mouseClick(pane, Qt::LeftButton, {}, spot);
+    QApplication::processEvents();
+    EXPECT_FALSE(field->hasFocus());
+    EXPECT_EQ(window->focusWidget(), nullptr);
+    EXPECT_FLOAT_EQ(castA()->GetTextureParameter(2015, 1, 0), 45.0f);
+    EXPECT_EQ(lastActionName(), QStringLiteral("Set Texture Parameters"));
 }
 
 TEST_F(TexturesOptionsWindow, BlendModesOutsideOneToThreeEmptyAndDisableTheOpacity)

@@ -214,6 +214,15 @@ QAbstractButton* GVInspectorGeometryPage::RenderingSwitch(int tag) const
 
 // ---- alignment ----------------------------------------------------------------------------------
 
+int CompareSpritesByParameterValue(const GVSprite* a, const GVSprite* b, int parameter)
+{
+    const float va = a->GetTimeParameter(parameter);
+    const float vb = b->GetTimeParameter(parameter);
+    if (vb > va)
+        return -1;
+    return va > vb ? 1 : 0;
+}
+
 std::vector<GVSprite*> GVInspectorGeometryPage::AlignList() const
 {
     GVSprite* current = currentSprite();
@@ -291,8 +300,9 @@ void GVInspectorGeometryPage::ChooseAlignPositions(int tag)
                 s->SetTimeParameter(axis, alignOffset(highest, e.s, -(100.0f - e.r)));
             break;
         default: {
-            std::stable_sort(extents.begin(), extents.end(),
-                             [](const auto& a, const auto& b) { return a.second.p < b.second.p; });
+            std::stable_sort(extents.begin(), extents.end(), [axis](const auto& a, const auto& b) {
+                return CompareSpritesByParameterValue(a.first, b.first, axis) < 0;
+            });
             const float step = (cmax - cmin) / float(extents.size() - 1);
             for (size_t i = 0; i < extents.size(); ++i) {
                 const AlignExtent& e = extents[i].second;

@@ -1,4 +1,5 @@
 #include "Classes/Inspector/GVBeziers.h"
+#include "Classes/Inspector/GVBeziersDrawerContentView.h"
 
 #include "Classes/Controls/ANColorWell.h"
 #include "Classes/Document/ANBezierPath.h"
@@ -535,7 +536,7 @@ void GVBeziers::makeWindow()
     QPalette listPal = mListScroll->palette();
     listPal.setColor(QPalette::Window, QColor::fromRgbF(0.72f, 0.72f, 0.72f));
     mListScroll->setPalette(listPal);
-    mListContent = new QWidget;
+    mListContent = new GVBeziersDrawerContentView;
     mListContent->setObjectName(QStringLiteral("drawerScrollContentView"));
     mListContent->setMinimumSize(kBeziersListMaxWidth, kBeziersChannels * kBeziersRowHeight);
     mListScroll->setWidget(mListContent);

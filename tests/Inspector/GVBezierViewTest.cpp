@@ -450,6 +450,22 @@ TEST_F(GVBezierViewTest, KeyPointsAndHandlesWriteTheirCurve)
     EXPECT_EQ(rows.at(QStringLiteral("0")).at(QStringLiteral("Field")), field);
 }
 
+// The list's background, where no row lies, is a mid grey.
+TEST_F(GVBezierViewTest, TheCurveListShowsItsGreyWhereNoRowLies)
+{
+    QWidget* list = mBeziers->drawerScrollContentView();
+    const QImage shot = list->grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    int bare = 0;
+    for (int y = 0; y < shot.height(); y += 7)
+        for (int x = 0; x < shot.width(); x += 7)
+            if (!list->childAt(x, y)) {
+                ++bare;
+                ASSERT_EQ(QColor(shot.pixel(x, y)), QColor(153, 153, 153)) << x << "," << y;
+            }
+    EXPECT_GT(bare, 0) << "the rows leave some of the list bare";
+}
+
 // A click on a curve list row selects its curve; Shift adds or removes.
 TEST_F(GVBezierViewTest, ClickingACurveListRowSelectsItsCurve)
 {

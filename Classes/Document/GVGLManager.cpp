@@ -195,6 +195,18 @@ void GVGLManager::SetStageWindowSize(const QSizeF& size)
         m_mMainObj->FollowStageSize();
 }
 
+void GVGLManager::SetRenderViewSize(const QSizeF& size)
+{
+    if (size.width() <= 0.0 || size.height() <= 0.0)
+        return;
+    m_mDocStageSize = size;
+    if (m_mMainObj && !gFourViewsLayout)
+        m_mMainObj->FollowStageSize();
+    platform::NotificationCenter::defaultCenter().postNotificationName(
+        ANNotificationNames::ResizeCameraWithStageSize, this,
+        platform::Dict{{QStringLiteral("width"), size.width()}, {QStringLiteral("height"), size.height()}});
+}
+
 void GVGLManager::SetAnwVariablesWithDict(const platform::Dict* dict)
 {
     if (!dict) {

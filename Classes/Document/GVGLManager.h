@@ -246,6 +246,10 @@ public:
     void setMDocStageSize(const QSizeF& size) { m_mDocStageSize = size; }
     // Takes the stage size; the stage window follows it once it exists.
     void SetStageWindowSize(const QSizeF& size);
+    // Takes the stage size where the stage window cannot follow it (grouped
+    // or four views): the main view takes it, except in four views, and the
+    // cameras hear of it even when it did not change.
+    void SetRenderViewSize(const QSizeF& size);
     QSizeF mStageTVSize() const { return m_mStageTVSize; }
     void setMStageTVSize(const QSizeF& size) { m_mStageTVSize = size; }
     bool mStageTVOn() const { return m_mStageTVOn; }

@@ -15,6 +15,7 @@
 #include "Platform/UI/InputMapping.h"
 
 #include <QClipboard>
+#include <QDebug>
 #include <QDragEnterEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -36,6 +37,17 @@ namespace bezierKeys = platform::input;
 ANBezierPath* GVSpot::path() const
 {
     return mBeziersObj ? mBeziersObj->curveOf(mPathIndex) : nullptr;
+}
+
+void GVSpot::UpdatePosition() const
+{
+    const ANBezierPath* p = path();
+    const int count = p ? p->mBP().elementCount() : 0;
+    if (mElemIndex < count)
+        return;
+    qWarning().noquote() << QStringLiteral("UpdatePosition err. mElemIndex %1, eCount %2").arg(mElemIndex).arg(count);
+    if (const GVSprite* sprite = mBeziersObj ? mBeziersObj->mSprite() : nullptr)
+        qWarning().noquote() << QStringLiteral("UpdatePosition err. sprite %1").arg(sprite->name());
 }
 
 QPointF GVSpot::mSpotOrigin() const

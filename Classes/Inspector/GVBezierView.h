@@ -61,6 +61,11 @@ public:
     ANBezierPath* path() const;
     ANBezierPath* mBP() const { return path(); }
     QPointF mSpotOrigin() const;
+    // Checks the key against its curve after the curve's values changed
+    // (its place is read from the path, so a key within the path needs
+    // nothing more); a key whose element is gone is logged with the
+    // element count and the shown sprite.
+    void UpdatePosition() const;
 
     // The incoming handle (the second control point of its element) and the
     // outgoing one (the first control point of the next element), each only

@@ -1,4 +1,5 @@
 #include "Classes/Inspector/GVBeziers.h"
+#include "Classes/Inspector/GVBeziersDrawerContentView.h"
 
 #include "Classes/Controls/ANColorWell.h"
 #include "Classes/Document/ANBezierPath.h"
@@ -300,15 +301,25 @@ void GVBeziers::RebuildSpotsFromCurve(int channel)
         mView->viewport()->update();
 }
 
-void GVBeziers::UpdateSpotPositionsOfCurve(int)
+void GVBeziers::UpdateSpotPositionsOfCurve(int channel)
 {
-    // Key points read their place from the path; only the canvas repaints.
-    if (isWindowVisible())
-        mView->viewport()->update();
+    // Key points read their place from the path; the canvas repaints.
+    if (!isWindowVisible())
+        return;
+    const auto record = std::find_if(mCurveSpotList.begin(), mCurveSpotList.end(),
+                                     [channel](const CurveRecord& r) { return r.mBPIndex == channel; });
+    if (record == mCurveSpotList.end())
+        return;
+    for (const std::unique_ptr<GVSpot>& spot : record->mSpots)
+        spot->UpdatePosition();
+    mView->viewport()->update();
 }
 
 void GVBeziers::UpdateAllSpotPositions()
 {
+    for (const CurveRecord& record : mCurveSpotList)
+        for (const std::unique_ptr<GVSpot>& spot : record.mSpots)
+            spot->UpdatePosition();
     if (mView)
         mView->viewport()->update();
 }
@@ -525,7 +536,7 @@ void GVBeziers::makeWindow()
     QPalette listPal = mListScroll->palette();
     listPal.setColor(QPalette::Window, QColor::fromRgbF(0.72f, 0.72f, 0.72f));
     mListScroll->setPalette(listPal);
-    mListContent = new QWidget;
+    mListContent = new GVBeziersDrawerContentView;
     mListContent->setObjectName(QStringLiteral("drawerScrollContentView"));
     mListContent->setMinimumSize(kBeziersListMaxWidth, kBeziersChannels * kBeziersRowHeight);
     mListScroll->setWidget(mListContent);
@@ -720,6 +731,18 @@ QWidget* GVBeziers::GetDrawerObject(int channel, const QString& objectName) cons
     if (!mListContent || !kRowControls.contains(objectName))
         return nullptr;
     return mListContent->findChild<QWidget*>(objectName + QString::number(channel), Qt::FindDirectChildrenOnly);
+}
+
+std::map<QString, std::map<QString, QWidget*>> GVBeziers::CurveListRows() const
+{
+    std::map<QString, std::map<QString, QWidget*>> rows;
+    for (int channel : mListedChannels) {
+        std::map<QString, QWidget*>& row = rows[QString::number(channel)];
+        for (const char* name : {"Label", "Field", "CheckBox", "ColorWell"})
+            if (QWidget* control = GetDrawerObject(channel, QString::fromLatin1(name)))
+                row[QString::fromLatin1(name)] = control;
+    }
+    return rows;
 }
 
 void GVBeziers::CreatePoint(QObject* sender)

@@ -21,6 +21,7 @@
 #include <QSplitter>
 #include <QWidget>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -177,6 +178,9 @@ public:
     // A control of a channel's row by its name: "Label", "Field",
     // "CheckBox" or "ColorWell"; null for another name or a missing row.
     QWidget* GetDrawerObject(int channel, const QString& objectName) const;
+    // Every listed row's controls: by channel number in decimal, the row's
+    // "Label", "Field", "CheckBox" and "ColorWell".
+    std::map<QString, std::map<QString, QWidget*>> CurveListRows() const;
     // A row's key-frame button: the inspector's key-frame command for the
     // button's channel (its "tag"), by the modifiers held, on the selected
     // sprites.

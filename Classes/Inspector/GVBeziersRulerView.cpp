@@ -2,6 +2,7 @@
 
 #include "Classes/Document/ExportGlobals.h"
 #include "Classes/Inspector/GVBezierView.h"
+#include "Classes/Timeline/GVTimelineGlobals.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -31,11 +32,16 @@ void GVBeziersRulerView::setCanvas(GVBezierView* canvas)
 
 void GVBeziersRulerView::drawBackgroundInRect(QPainter& painter, const QRect& rect)
 {
-    // The value ruler takes the grid's grey; the time ruler the score's.
-    if (orientation() == Qt::Vertical)
+    // The value ruler takes the grid's grey; the time ruler the score
+    // ruler's pattern, lined up with it from top to bottom.
+    if (orientation() == Qt::Vertical) {
         painter.fillRect(rect, QColor(190, 190, 190));
-    else
-        RulerView::drawBackgroundInRect(painter, rect);
+        return;
+    }
+    const QPoint phase = mapTo(window(), QPoint(0, 0));
+    painter.setBrushOrigin(0, -phase.y());
+    painter.fillRect(rect, RulerBackColor());
+    painter.setBrushOrigin(0, 0);
 }
 
 void GVBeziersRulerView::mousePressEvent(QMouseEvent* event)

@@ -135,9 +135,14 @@ void GVInspectorChannelRows::ReadParameterFlags()
         mParametersFlags = s->GetParametersFlags();
         mParametersActive = s->GetParametersActive();
     } else {
-        mParametersFlags.fill(0);
-        mParametersActive.clear();
+        MakeNoObjectSelectedParametersFlags();
     }
+}
+
+void GVInspectorChannelRows::MakeNoObjectSelectedParametersFlags()
+{
+    mParametersFlags.fill(0);
+    mParametersActive.clear();
 }
 
 void GVInspectorChannelRows::ActiveParameterOutlets_SetEnabled(bool flag)

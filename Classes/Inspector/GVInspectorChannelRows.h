@@ -59,6 +59,8 @@ public:
     ANKeyFrameButton* keyFrameLigGroup00() const { return mKeyFrameGroupButtons[7]; }
     ANKeyFrameButton* keyFrameLigGroup01() const { return mKeyFrameGroupButtons[8]; }
     const GVParameterFlags& parametersFlags() const { return mParametersFlags; }
+    // No channel shown nor active: the flags with no sprite selected.
+    void MakeNoObjectSelectedParametersFlags();
     int gMarkerFallsWithinSprite() const { return m_gMarkerFallsWithinSprite; }
 
     void SetTimingField(int code, float to);

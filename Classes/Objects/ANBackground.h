@@ -225,7 +225,8 @@ public:
     // export runs.
     void ToggleMoviePlayback();
     std::optional<float> PairRatio() const { return mPairRatio; }
-    ANBackgroundOptionsView* optionsView() const { return mOptionsView.get(); }
+    // The options window, once opened (null before).
+    ANBackgroundOptionsView* optionsWindow() const { return mOptionsView.get(); }
 
     // ---- state
     int mColorFillMode() const { return m_mColorFillMode; }

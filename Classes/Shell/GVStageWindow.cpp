@@ -21,6 +21,8 @@
 #include <QFont>
 #include <QKeyEvent>
 #include <QLayout>
+#include <QMenuBar>
+#include <QToolBar>
 
 GVStageWindow::GVStageWindow(GVMain* mainObj, QWidget* parent) : QMainWindow(parent), m_oMainObj(mainObj)
 {
@@ -146,6 +148,21 @@ void GVStageWindow::setContentSize(const QSize& size)
         layout()->activate();
     if (centralWidget() && centralWidget()->layout())
         centralWidget()->layout()->activate();
+}
+
+float GVStageWindow::ToolbarHeight() const
+{
+    const QList<QToolBar*> bars = findChildren<QToolBar*>(Qt::FindDirectChildrenOnly);
+    const bool shown = std::any_of(bars.begin(), bars.end(), [this](const QToolBar* bar) {
+        return !bar->isHidden() && toolBarArea(const_cast<QToolBar*>(bar)) != Qt::NoToolBarArea;
+    });
+    if (!shown)
+        return 0.0f;
+    // Everything between the menu bar and the content.
+    int room = height() - contentSize().height();
+    if (const QWidget* menu = menuWidget(); menu && !menu->isHidden())
+        room -= menu->height();
+    return float(std::max(room, 0));
 }
 
 bool GVStageWindow::validateMenuItem(QAction* item) const

@@ -56,6 +56,9 @@ public:
     QSize contentSize() const;
     // Resizes the window so its content takes this size.
     void setContentSize(const QSize& size);
+    // The room a shown toolbar takes above the content; 0 while no toolbar
+    // shows.
+    float ToolbarHeight() const;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -18,6 +18,7 @@
 #include "Classes/Objects/GVCastRegistry.h"
 #include "Classes/Objects/GeometryHelpers.h"
 #include "Classes/Stage/GVGLView.h"
+#include "Classes/Stage/GVHandleDragGesture.h"
 #include "Classes/Stage/GVStaticLights.h"
 #include "Classes/Stage/SpriteIndexPaths.h"
 #include "Platform/UI/InputMapping.h"
@@ -934,4 +935,20 @@ bool GVGLCamera::ClickedOnTargetIcon(const QPointF& widgetPoint, GVGLView* view)
     m_mIconsDrawn = false;
     view->drawRect(QRect());
     return HandleIconRect(1).contains(view->ViewPointFromWidget(widgetPoint));
+}
+
+bool GVGLCamera::CheckDragEyeIcon(const QPointF& widgetPoint, GVGLView* view)
+{
+    if (!view || !ClickedOnEyeIcon(widgetPoint, view))
+        return false;
+    view->setGesture(GVHandleDragGesture::Of(view, this, 0, widgetPoint));
+    return true;
+}
+
+bool GVGLCamera::CheckDragTargetIcon(const QPointF& widgetPoint, GVGLView* view)
+{
+    if (!view || !ClickedOnTargetIcon(widgetPoint, view))
+        return false;
+    view->setGesture(GVHandleDragGesture::Of(view, this, 1, widgetPoint));
+    return true;
 }

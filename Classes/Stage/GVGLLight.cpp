@@ -13,6 +13,7 @@
 #include "Classes/Objects/GeometryHelpers.h"
 #include "Classes/Stage/GVCamera.h"
 #include "Classes/Stage/GVGLView.h"
+#include "Classes/Stage/GVHandleDragGesture.h"
 #include "Classes/Stage/GVStaticLights.h"
 #include "Classes/Stage/SpriteIndexPaths.h"
 #include "Classes/Stage/StageIcons.h"
@@ -677,4 +678,20 @@ bool GVGLLight::ClickedOnTargetIcon(const QPointF& widgetPoint, GVGLView* view)
     m_mIconsDrawn = false;
     view->drawRect(QRect());
     return HandleIconRect(1).contains(view->ViewPointFromWidget(widgetPoint));
+}
+
+bool GVGLLight::CheckDragEyeIcon(const QPointF& widgetPoint, GVGLView* view)
+{
+    if (!view || !ClickedOnEyeIcon(widgetPoint, view))
+        return false;
+    view->setGesture(GVHandleDragGesture::Of(view, this, 0, widgetPoint));
+    return true;
+}
+
+bool GVGLLight::CheckDragTargetIcon(const QPointF& widgetPoint, GVGLView* view)
+{
+    if (!view || !ClickedOnTargetIcon(widgetPoint, view))
+        return false;
+    view->setGesture(GVHandleDragGesture::Of(view, this, 1, widgetPoint));
+    return true;
 }

@@ -77,6 +77,11 @@ public:
     // or target icon; the view is redrawn first so the icons are current.
     bool ClickedOnEyeIcon(const QPointF& widgetPoint, GVGLView* view);
     bool ClickedOnTargetIcon(const QPointF& widgetPoint, GVGLView* view);
+    // Hands the view the drag of the source (or target) icon when the press
+    // (widget coordinates) lies on it; the view runs it to the release.
+    // False, and nothing started, when the press is elsewhere.
+    bool CheckDragEyeIcon(const QPointF& widgetPoint, GVGLView* view);
+    bool CheckDragTargetIcon(const QPointF& widgetPoint, GVGLView* view);
     // The icon of a handle (0 source, 1 target) in GL window pixels, as
     // drawn last; empty when it was not drawn.
     QRectF HandleIconRect(int handle) const;

@@ -520,8 +520,7 @@ void GVGLView::mouseDragged(QMouseEvent* event)
     const bool cameraCurrent = !selectedCameras().empty();
     if (cameraCurrent || !selectedLights().empty()
         || (m_mStaticLightsObj && m_mStaticLightsObj->GetSelectedLightDict())) {
-        if (std::unique_ptr<GVHandleDragGesture> handle = GVHandleDragGesture::Begin(this, std::exchange(mHandlePress, std::nullopt).value_or(at))) {
-            setGesture(std::move(handle));
+        if (GVHandleDragGesture::Start(this, std::exchange(mHandlePress, std::nullopt).value_or(at))) {
             mGesture->mouseDragged(at, event->buttons(), event->modifiers());
             return;
         }

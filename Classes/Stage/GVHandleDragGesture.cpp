@@ -18,30 +18,39 @@
 #include <algorithm>
 #include <cmath>
 
-std::unique_ptr<GVHandleDragGesture> GVHandleDragGesture::Begin(GVGLView* view, const QPointF& press)
+bool GVHandleDragGesture::Start(GVGLView* view, const QPointF& press)
 {
-    // The selected fixed light's icons lie over everything else.
-    if (GVStaticLights* lights = view ? view->mStaticLightsObj() : nullptr) {
-        const int handle = lights->IconAtPoint(press, view);
-        if (handle >= 0)
-            return std::unique_ptr<GVHandleDragGesture>(new GVHandleDragGesture(view, lights, handle, press));
-    }
     if (!view)
-        return nullptr;
-    for (GVGLCamera* camera : view->selectedCameras()) {
-        // The eye is tested first: it is the icon drawn below the target's.
-        if (camera->ClickedOnEyeIcon(press, view))
-            return std::unique_ptr<GVHandleDragGesture>(new GVHandleDragGesture(view, camera, 0, press));
-        if (camera->ClickedOnTargetIcon(press, view))
-            return std::unique_ptr<GVHandleDragGesture>(new GVHandleDragGesture(view, camera, 1, press));
-    }
-    for (GVGLLight* light : view->selectedLights()) {
-        if (light->ClickedOnEyeIcon(press, view))
-            return std::unique_ptr<GVHandleDragGesture>(new GVHandleDragGesture(view, light, 0, press));
-        if (light->ClickedOnTargetIcon(press, view))
-            return std::unique_ptr<GVHandleDragGesture>(new GVHandleDragGesture(view, light, 1, press));
-    }
-    return nullptr;
+        return false;
+    // The selected fixed light's icons lie over everything else.
+    if (GVStaticLights* lights = view->mStaticLightsObj(); lights && lights->CheckDragSourceIcon(press, view))
+        return true;
+    // The eye is tested first: it is the icon drawn below the target's.
+    for (GVGLCamera* camera : view->selectedCameras())
+        if (camera->CheckDragEyeIcon(press, view) || camera->CheckDragTargetIcon(press, view))
+            return true;
+    for (GVGLLight* light : view->selectedLights())
+        if (light->CheckDragEyeIcon(press, view) || light->CheckDragTargetIcon(press, view))
+            return true;
+    return false;
+}
+
+std::unique_ptr<GVHandleDragGesture> GVHandleDragGesture::Of(GVGLView* view, GVGLCamera* camera, int handle,
+                                                             const QPointF& press)
+{
+    return std::unique_ptr<GVHandleDragGesture>(new GVHandleDragGesture(view, camera, handle, press));
+}
+
+std::unique_ptr<GVHandleDragGesture> GVHandleDragGesture::Of(GVGLView* view, GVGLLight* light, int handle,
+                                                             const QPointF& press)
+{
+    return std::unique_ptr<GVHandleDragGesture>(new GVHandleDragGesture(view, light, handle, press));
+}
+
+std::unique_ptr<GVHandleDragGesture> GVHandleDragGesture::Of(GVGLView* view, GVStaticLights* lights, int handle,
+                                                             const QPointF& press)
+{
+    return std::unique_ptr<GVHandleDragGesture>(new GVHandleDragGesture(view, lights, handle, press));
 }
 
 GVHandleDragGesture::GVHandleDragGesture(GVGLView* view, GVGLCamera* camera, int handle, const QPointF& press)

@@ -24,11 +24,17 @@ class GVStaticLights;
 
 class GVHandleDragGesture : public GVStageGesture {
 public:
-    // The drag of the handle under `press` (the view keeps the press that
-    // fell on a handle icon; else the first drag point), or null when it
-    // is on no icon of the selected fixed light nor of a selected camera
-    // or light object.
-    static std::unique_ptr<GVHandleDragGesture> Begin(GVGLView* view, const QPointF& press);
+    // Hands the view the drag of the handle under `press` (the view keeps
+    // the press that fell on a handle icon; else the first drag point);
+    // false when it is on no icon of the selected fixed light nor of a
+    // selected camera or light object.
+    static bool Start(GVGLView* view, const QPointF& press);
+    // The drag of one handle (0 eye, light source or position; 1 target),
+    // for a press already known to lie on its icon.
+    static std::unique_ptr<GVHandleDragGesture> Of(GVGLView* view, GVGLCamera* camera, int handle, const QPointF& press);
+    static std::unique_ptr<GVHandleDragGesture> Of(GVGLView* view, GVGLLight* light, int handle, const QPointF& press);
+    static std::unique_ptr<GVHandleDragGesture> Of(GVGLView* view, GVStaticLights* lights, int handle,
+                                                   const QPointF& press);
     ~GVHandleDragGesture() override;
 
     void mouseDragged(const QPointF& location, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) override;

@@ -198,6 +198,10 @@ public:
     void SelectedLightPoint(int handle, float out[3]) const;
     // Whether a press on the view falls on an icon of the selected light.
     bool ClickedOnSourceIcon(const QPointF& widgetPoint, GVGLView* view);
+    // Hands the view the drag of the selected light's position or target
+    // when the press lies on its icon; the view runs it to the release.
+    // False, and nothing started, otherwise.
+    bool CheckDragSourceIcon(const QPointF& widgetPoint, GVGLView* view);
     // Moves the selected light's position (0) or target (1) by a 3D
     // displacement, Command snapping what moved, through the sliders.
     void MoveSelectedLightHandle(int handle, const float delta[3], bool snap);

@@ -7,6 +7,7 @@
 #include "Classes/Objects/GeometryHelpers.h"
 #include "Classes/Stage/ANSliderStaticLights.h"
 #include "Classes/Stage/GVGLView.h"
+#include "Classes/Stage/GVHandleDragGesture.h"
 #include "Classes/Stage/StageIcons.h"
 #include "Platform/PlayerFlavour.h"
 #include "Platform/UI/InputMapping.h"
@@ -170,6 +171,15 @@ int GVStaticLights::IconAtPoint(const QPointF& widgetPoint, GVGLView* view)
 bool GVStaticLights::ClickedOnSourceIcon(const QPointF& widgetPoint, GVGLView* view)
 {
     return IconAtPoint(widgetPoint, view) >= 0;
+}
+
+bool GVStaticLights::CheckDragSourceIcon(const QPointF& widgetPoint, GVGLView* view)
+{
+    const int handle = IconAtPoint(widgetPoint, view);
+    if (handle < 0)
+        return false;
+    view->setGesture(GVHandleDragGesture::Of(view, this, handle, widgetPoint));
+    return true;
 }
 
 void GVStaticLights::MoveSelectedLightHandle(int handle, const float delta[3], bool snap)

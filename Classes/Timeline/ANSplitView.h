@@ -17,6 +17,11 @@ public:
     explicit ANSplitView(QWidget* parent = nullptr);
 
     float dividerThickness() const { return kDividerThickness; }
+    // The outline's pane, the score's pane and the divider between them
+    // (null until the panes are added).
+    QWidget* oLeftView() const { return widget(0); }
+    QWidget* oRightView() const { return widget(1); }
+    QSplitterHandle* oDividerView() const { return count() > 1 ? handle(1) : nullptr; }
     // The divider's x; the left pane's width.
     float GetLeftSideWidth() const;
     float LeftSideWidth() const { return GetLeftSideWidth(); }

@@ -173,16 +173,23 @@ void GVSpriteBarGesture::setDuration(GVSprite* s, double duration) const
     mView->setNeedsDisplayInBar(s);
 }
 
+std::optional<double> GVSpriteBarGesture::RolloverSprite(QPointF currMousePos, bool endEdge) const
+{
+    const QPointF c = mView->canvasPoint(currMousePos);
+    if (c.y() < 0)
+        return std::nullopt;
+    GVTreeNode* node = mView->nodeAtRow(static_cast<int>(c.y()) / GVSpritesView::kRowHeight);
+    GVSprite* o = node ? node->mSpriteOfItem() : nullptr;
+    if (!o || o == mSprite)
+        return std::nullopt;
+    return endEdge ? o->frame().x() + o->frame().width() : o->frame().x();
+}
+
 double GVSpriteBarGesture::snapEdge(double edge, bool endEdge, QPointF p) const
 {
     // Onto the sprite of the row under the pointer.
-    const QPointF c = mView->canvasPoint(p);
-    if (c.y() >= 0) {
-        GVTreeNode* node = mView->nodeAtRow(static_cast<int>(c.y()) / GVSpritesView::kRowHeight);
-        GVSprite* o = node ? node->mSpriteOfItem() : nullptr;
-        if (o && o != mSprite)
-            return endEdge ? o->frame().x() + o->frame().width() : o->frame().x();
-    }
+    if (const std::optional<double> other = RolloverSprite(p, endEdge))
+        return *other;
     // Onto an edge of any visible sprite within 3 frames.
     for (GVSprite* o : mView->oSpritesObj()->CollectVisibleSprites()) {
         if (o == mSprite)

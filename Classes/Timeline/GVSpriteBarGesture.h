@@ -17,6 +17,7 @@
 #include <QRectF>
 #include <QTimer>
 
+#include <optional>
 #include <unordered_set>
 #include <vector>
 
@@ -88,6 +89,10 @@ private:
     // registration is enabled again all the same).
     void endDrag(bool registerStep = true);
     double snapEdge(double edge, bool endEdge, QPointF viewportPoint) const;
+    // The start (or with endEdge the end) of the other sprite whose row
+    // lies under the pointer (viewport coordinates); none over the dragged
+    // sprite's own row or an empty one.
+    std::optional<double> RolloverSprite(QPointF currMousePos, bool endEdge) const;
     void setStart(GVSprite* s, double start) const;
     void setDuration(GVSprite* s, double duration) const;
     bool acceptsAudioDrop(const QDropEvent* event, GVSprite* sprite) const;

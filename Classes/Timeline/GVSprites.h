@@ -101,6 +101,9 @@ public:
     GVSpriteOutlineView* oSpritesOutlineView() const { return m_oSpritesOutlineView; }
     GVSpriteTreeModel* outlineModel() const { return mOutlineModel.get(); }
     GVSpritesView* oSpritesView() const { return m_oSpritesView; }
+    // The scroll view around the score canvas: the score view scrolls
+    // itself.
+    GVSpritesView* oSpritesScrollView() const { return m_oSpritesView; }
     // A bar of the score is being dragged (undo registration is held until
     // the release registers the drag's step).
     bool barDragInProgress() const;

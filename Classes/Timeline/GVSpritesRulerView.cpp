@@ -3,6 +3,7 @@
 #include "Classes/Document/ANAnimation.h"
 #include "Classes/Document/ExportGlobals.h"
 #include "Classes/Timeline/GVSpritesView.h"
+#include "Classes/Timeline/GVTimelineGlobals.h"
 #include "Classes/Timeline/GVTimelineImages.h"
 
 #include <QMouseEvent>
@@ -15,11 +16,10 @@ GVSpritesRulerView::GVSpritesRulerView(GVSpritesView* canvas) : RulerView(canvas
 
 void GVSpritesRulerView::drawBackgroundInRect(QPainter& painter, const QRect& rect)
 {
-    const QImage& pattern = timelineimages::image(QStringLiteral("ruler_backcolor"));
     // The pattern's phase follows the window, not the scrolled ruler.
     const QPoint phase = mapTo(window(), QPoint(0, 0));
     painter.setBrushOrigin(-phase.x(), -phase.y());
-    painter.fillRect(rect, QBrush(pattern));
+    painter.fillRect(rect, RulerBackColor());
     painter.setBrushOrigin(0, 0);
 }
 

@@ -228,3 +228,7 @@ private:
     // setNeedsDisplay asked for the whole canvas and no paint has come yet.
     bool mWholeUpdatePending = false;
 };
+
+// The score scrolls inside its own viewport: its scroll view is the score.
+using GVSpritesScrollView = GVSpritesView;
+

@@ -1,6 +1,7 @@
 #include "Classes/Timeline/GVTimelineGlobals.h"
 
 #include "Classes/Document/ANTimelineSink.h"
+#include "Classes/Timeline/GVTimelineImages.h"
 #include "Classes/Document/GVGLManager.h"
 #include "Classes/Document/GVSprite.h"
 
@@ -31,3 +32,9 @@ QColor TimelineGrayColor = QColor::fromRgbF(0.5, 0.5, 0.5);
 QColor TimelineGridColor = QColor::fromRgbF(0.82, 0.82, 0.82);
 QColor TimelineBackgroundColor = QColor::fromRgbF(0.7, 0.7, 0.7);
 QColor TimelineLightColor = QColor::fromRgbF(0.87, 0.87, 0.87);
+
+const QBrush& RulerBackColor()
+{
+    static const QBrush pattern(timelineimages::image(QStringLiteral("ruler_backcolor")));
+    return pattern;
+}

@@ -6,6 +6,7 @@
 
 #include "Platform/Value.h"
 
+#include <QBrush>
 #include <QColor>
 
 #include <vector>
@@ -53,6 +54,10 @@ extern QColor TimelineGrayColor;
 extern QColor TimelineGridColor;
 extern QColor TimelineBackgroundColor;
 extern QColor TimelineLightColor;
+// The rulers' background: a pattern of the image "ruler_backcolor". Its
+// phase is the painter's brush origin, so a ruler sets it to keep the
+// pattern fixed to the window while the score scrolls.
+const QBrush& RulerBackColor();
 
 constexpr double kMinScoreZoom = 0.0;
 constexpr double kMaxScoreZoom = 1019.0;

@@ -54,6 +54,9 @@ private:
     QVariant mRepresentedObject;
 };
 
+// The score's key-frame markers add nothing to a ruler marker.
+using GVRulerMarker = RulerMarker;
+
 // What a ruler asks of and tells its client.
 class RulerClient {
 public:

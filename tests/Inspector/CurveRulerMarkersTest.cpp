@@ -9,6 +9,9 @@
 #include "Classes/Inspector/GVBezierView.h"
 #include "Classes/Inspector/GVBeziersRulerView.h"
 #include "Classes/Document/ExportGlobals.h"
+#include "Classes/Timeline/GVTimelineImages.h"
+
+#include <map>
 
 using namespace timelinetest;
 
@@ -254,3 +257,28 @@ TEST_F(CurveRulerMarkersTest, CommandDragOffTheRulerDeletesTheKeyFrameOfEverySel
 }
 
 } // namespace
+
+TEST_F(CurveRulerMarkersTest, TheTimeRulerShowsTheScoreRulersPatternFixedToTheWindow)
+{
+    const QImage pattern = timelineimages::image(QStringLiteral("ruler_backcolor"));
+    ASSERT_FALSE(pattern.isNull());
+    const QImage shot = ruler()->grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    const int top = ruler()->mapTo(ruler()->window(), QPoint(0, 0)).y();
+    // Ticks and labels cover part of each row: the colour most of the row
+    // has is the background. The lowest row is the ruler's edge line.
+    int rowsChecked = 0;
+    for (int y = 0; y + 1 < shot.height(); ++y) {
+        std::map<QRgb, int> counts;
+        for (int x = 0; x < shot.width(); ++x)
+            ++counts[shot.pixel(x, y)];
+        const auto most = std::max_element(counts.begin(), counts.end(),
+                                           [](const auto& a, const auto& b) { return a.second < b.second; });
+        if (most->second * 2 < shot.width())
+            continue;
+        const int patternRow = ((y + top) % pattern.height() + pattern.height()) % pattern.height();
+        EXPECT_EQ(QColor(most->first), QColor(pattern.pixel(0, patternRow))) << "row " << y;
+        ++rowsChecked;
+    }
+    EXPECT_GE(rowsChecked, shot.height() / 2);
+}

@@ -367,6 +367,27 @@ TEST_F(GVBezierViewTest, TheKeyPointsMenuSetsTheHandlesOfTheSelectedKeys)
     EXPECT_NE(c->mAnimationCode()[70], between);
 }
 
+QStringList gSpotLog;
+void collectSpotLog(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    gSpotLog << message;
+}
+
+// A key point checked against its curve: one within the curve says
+// nothing, one whose element is gone says so with the shown sprite.
+TEST_F(GVBezierViewTest, AKeyPointBeyondItsCurveIsLoggedWhenTheCurveChanges)
+{
+    gSpotLog.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(collectSpotLog);
+    mBeziers->UpdateAllSpotPositions();
+    GVSpot stale(mBeziers.get(), 0, 9);
+    stale.UpdatePosition();
+    qInstallMessageHandler(previous);
+    ASSERT_EQ(gSpotLog.size(), 2) << gSpotLog.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(gSpotLog[0], QStringLiteral("UpdatePosition err. mElemIndex 9, eCount 3"));
+    EXPECT_TRUE(gSpotLog[1].contains(mA->name())) << gSpotLog[1].toStdString();
+}
+
 // Key points and handles by their own operations: each writes the curve.
 TEST_F(GVBezierViewTest, KeyPointsAndHandlesWriteTheirCurve)
 {
@@ -415,6 +436,34 @@ TEST_F(GVBezierViewTest, KeyPointsAndHandlesWriteTheirCurve)
               mBeziers->drawerScrollContentView()->findChild<QWidget*>(QStringLiteral("Label0")));
     EXPECT_EQ(mBeziers->GetDrawerObject(0, QStringLiteral("Row")), nullptr) << "not a control the row names";
     EXPECT_EQ(mBeziers->GetDrawerObject(9, QStringLiteral("Field")), nullptr) << "no row";
+    // The rows by channel, each with its four controls.
+    const auto rows = mBeziers->CurveListRows();
+    ASSERT_EQ(rows.size(), mBeziers->drawerChannels().size());
+    for (int channel : mBeziers->drawerChannels()) {
+        const auto row = rows.find(QString::number(channel));
+        ASSERT_NE(row, rows.end()) << channel;
+        EXPECT_EQ(row->second.size(), 4u) << channel;
+        for (const QString& name : {QStringLiteral("Label"), QStringLiteral("Field"), QStringLiteral("CheckBox"),
+                                    QStringLiteral("ColorWell")})
+            EXPECT_EQ(row->second.at(name), mBeziers->GetDrawerObject(channel, name)) << channel;
+    }
+    EXPECT_EQ(rows.at(QStringLiteral("0")).at(QStringLiteral("Field")), field);
+}
+
+// The list's background, where no row lies, is a mid grey.
+TEST_F(GVBezierViewTest, TheCurveListShowsItsGreyWhereNoRowLies)
+{
+    QWidget* list = mBeziers->drawerScrollContentView();
+    const QImage shot = list->grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    int bare = 0;
+    for (int y = 0; y < shot.height(); y += 7)
+        for (int x = 0; x < shot.width(); x += 7)
+            if (!list->childAt(x, y)) {
+                ++bare;
+                ASSERT_EQ(QColor(shot.pixel(x, y)), QColor(153, 153, 153)) << x << "," << y;
+            }
+    EXPECT_GT(bare, 0) << "the rows leave some of the list bare";
 }
 
 // A click on a curve list row selects its curve; Shift adds or removes.

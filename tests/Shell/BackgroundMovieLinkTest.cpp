@@ -44,7 +44,7 @@ TEST_F(BackgroundMovieLinkTest, TheLinkBoxSetsTheEndTimeAsOneUndoableStepTheScor
     QApplication::processEvents();
 
     background->OpenOptionWindow();
-    auto* window = dynamic_cast<ANWindowBackgroundOptions*>(background->optionsView());
+    auto* window = dynamic_cast<ANWindowBackgroundOptions*>(background->optionsWindow());
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     QCheckBox* link = window->movieLinkDuration;

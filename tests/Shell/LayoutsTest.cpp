@@ -4,6 +4,8 @@
 #include "Classes/Inspector/GVInspectorStagePage.h"
 #include "Classes/Document/ANMenuTags.h"
 #include "Classes/Document/GVGLManager.h"
+#include "Classes/Document/ANNotificationNames.h"
+#include "Platform/NotificationCenter.h"
 #include "Classes/Shell/AN4ViewsSplitView.h"
 #include "Classes/Shell/ANBackStageView.h"
 #include "Classes/Timeline/ANSplitView.h"
@@ -301,6 +303,72 @@ TEST_F(LayoutsTest, TheStageTakesTheStageSizeSetInTheInspector)
         },
         5000))
         << view->width() << "x" << view->height() << " in " << backdrop->width() << "x" << backdrop->height();
+}
+
+TEST_F(LayoutsTest, TheRenderViewSizeGoesToTheGroupedStageAndEveryCamera)
+{
+    launchWith([](platform::Dict& p) { p[QStringLiteral("stageWindowOneWindow")] = true; });
+    settle();
+    ASSERT_TRUE(gOneWindowLayout);
+    GVStageWindow* window = mMain->oStageWindow();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    GVGLManager* doc = mMain->mDocObj();
+    std::vector<QSize> heard;
+    platform::ScopedObserver observer(
+        ANNotificationNames::ResizeCameraWithStageSize,
+        [&](const platform::Notification& n) {
+            const platform::Dict size = n.userInfo.toDict();
+            heard.emplace_back(platform::dictGet(size, QStringLiteral("width")).intValue(),
+                               platform::dictGet(size, QStringLiteral("height")).intValue());
+        },
+        doc);
+
+    doc->SetRenderViewSize(QSizeF(360, 240));
+    settle();
+    EXPECT_EQ(doc->mDocStageSize(), QSizeF(360, 240));
+    EXPECT_EQ(mMain->oBackStageViewInSplit()->stageSize(), QSize(360, 240));
+    // The cameras hear of it even when the size stays.
+    doc->SetRenderViewSize(QSizeF(360, 240));
+    EXPECT_EQ(heard, (std::vector<QSize>{QSize(360, 240), QSize(360, 240)}));
+    // Nothing for a size with no area.
+    doc->SetRenderViewSize(QSizeF(0, 240));
+    EXPECT_EQ(heard.size(), 2u);
+    EXPECT_EQ(doc->mDocStageSize(), QSizeF(360, 240));
+
+    // Four views: the size is kept and told, no view is resized.
+    mMain->Choose4Views(nullptr);
+    settle();
+    ASSERT_TRUE(gFourViewsLayout);
+    const QSize fourViews = mMain->oBackStageViewInSplit()->stageSize();
+    const QSize firstPane = mMain->stageView(0)->size();
+    doc->SetRenderViewSize(QSizeF(500, 400));
+    settle();
+    EXPECT_EQ(doc->mDocStageSize(), QSizeF(500, 400));
+    EXPECT_EQ(heard.back(), QSize(500, 400));
+    EXPECT_EQ(mMain->oBackStageViewInSplit()->stageSize(), fourViews);
+    EXPECT_EQ(mMain->stageView(0)->size(), firstPane);
+}
+
+TEST_F(LayoutsTest, TheToolbarHeightIsTheRoomOfTheShownToolbar)
+{
+    launchWith([](platform::Dict& p) { p[QStringLiteral("stageWindowOneWindow")] = false; });
+    settle();
+    GVStageWindow* window = mMain->oStageWindow();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QToolBar* toolbar = mMain->toolbarCons();
+    ASSERT_NE(toolbar, nullptr);
+    ASSERT_TRUE(toolbar->isVisible());
+    settle();
+    EXPECT_GE(window->ToolbarHeight(), float(toolbar->height()));
+    EXPECT_EQ(window->ToolbarHeight(), float(window->height() - window->contentSize().height()
+                                              - (window->menuWidget() && window->menuWidget()->isVisible()
+                                                     ? window->menuWidget()->height()
+                                                     : 0)));
+    toolbar->hide();
+    settle();
+    EXPECT_EQ(window->ToolbarHeight(), 0.0f);
 }
 
 TEST_F(LayoutsTest, FourViewsFromTheToolbarMatrixAndBack)

@@ -114,6 +114,39 @@ TEST_F(HandleDragTest, ModifiersConstrainAndSnapTheMove)
     EXPECT_EQ(eye()[1], -40.0f);
 }
 
+TEST_F(HandleDragTest, EachIconTakesOnlyThePressesOnItAndTheViewRunsItsDrag)
+{
+    STAGE_REQUIRE_GL(view);
+    openCamera();
+    // Off its icon: refused, and nothing started.
+    EXPECT_FALSE(mCamera->CheckDragEyeIcon(at(0, 0), view));
+    EXPECT_FALSE(mCamera->CheckDragTargetIcon(at(100, 50), view));
+    EXPECT_EQ(view->activeGesture(), nullptr);
+    // On the target icon: the target's drag, run by the view's own events.
+    ASSERT_TRUE(mCamera->CheckDragTargetIcon(at(-100, 0), view));
+    auto* gesture = dynamic_cast<GVHandleDragGesture*>(view->activeGesture());
+    ASSERT_NE(gesture, nullptr);
+    EXPECT_EQ(gesture->handle(), 1);
+    moveTo(at(-80, 10));
+    release(at(-80, 10));
+    EXPECT_EQ(view->activeGesture(), nullptr);
+    EXPECT_NEAR(mCamSprite->GetTimeParameter(20), -80.0f, 1.01f);
+    EXPECT_NEAR(mCamSprite->GetTimeParameter(21), 10.0f, 1.01f);
+    EXPECT_FLOAT_EQ(eye()[0], 100.0f) << "the eye stays";
+    ASSERT_TRUE(undo()->canUndo());
+    EXPECT_EQ(undo()->undoActionName(), QStringLiteral("Change Camera Target"));
+    // On the eye icon: the eye's drag.
+    view->drawRect(QRect());
+    ASSERT_TRUE(mCamera->CheckDragEyeIcon(at(100, 50), view));
+    gesture = dynamic_cast<GVHandleDragGesture*>(view->activeGesture());
+    ASSERT_NE(gesture, nullptr);
+    EXPECT_EQ(gesture->handle(), 0);
+    moveTo(at(120, 60));
+    release(at(120, 60));
+    EXPECT_NEAR(eye()[0], 120.0f, 1.01f);
+    EXPECT_NEAR(eye()[1], 60.0f, 1.01f);
+}
+
 TEST_F(HandleDragTest, AClickWithoutMotionAndAReleaseOutsideTheView)
 {
     STAGE_REQUIRE_GL(view);

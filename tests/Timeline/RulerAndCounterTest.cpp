@@ -6,7 +6,9 @@
 #include "Classes/Timeline/ANDisplayCounterFrameImageView.h"
 #include "Classes/Timeline/ANScrub.h"
 #include "Classes/Timeline/ANSplitView.h"
+#include "Classes/Timeline/GVSpriteOutlineView.h"
 #include "Classes/Timeline/GVSpritesRulerView.h"
+#include "Classes/Timeline/GVSpritesView.h"
 
 #include <QLabel>
 
@@ -232,6 +234,39 @@ TEST_F(RulerAndCounterTest, SplitKeepsTheDividerInside)
     EXPECT_EQ(split->GetLeftSideWidth(), width / 2);
     split->RestoreLeftSideWidth(Value(-30));
     EXPECT_EQ(split->GetLeftSideWidth(), 0);
+}
+
+TEST_F(RulerAndCounterTest, TheDividerDraggedBetweenOutlineAndScoreSizesThePanes)
+{
+    ANSplitView* split = mTimeline->oSpriteSplitView();
+    ASSERT_NE(split->oLeftView(), nullptr);
+    ASSERT_NE(split->oRightView(), nullptr);
+    EXPECT_TRUE(split->oLeftView()->isAncestorOf(mTimeline->oSpritesOutlineView()));
+    EXPECT_TRUE(split->oRightView()->isAncestorOf(mTimeline->oSpritesScrollView())
+                || split->oRightView() == mTimeline->oSpritesScrollView());
+    QSplitterHandle* divider = split->oDividerView();
+    ASSERT_NE(divider, nullptr);
+    split->SetLeftSideWidthTo(100);
+    QApplication::processEvents();
+    // A drag of the divider 40 points to the right; the mouse is placed in
+    // the split's coordinates, as the divider moves under it.
+    const QPoint grab = divider->geometry().center();
+    const auto send = [&](QEvent::Type type, QPoint inSplit, Qt::MouseButtons held) {
+        const QPoint global = split->mapToGlobal(inSplit);
+        QMouseEvent e(type, divider->mapFromGlobal(global), global, Qt::LeftButton, held, Qt::NoModifier);
+        QApplication::sendEvent(divider, &e);
+    };
+    send(QEvent::MouseButtonPress, grab, Qt::LeftButton);
+    send(QEvent::MouseMove, grab + QPoint(20, 0), Qt::LeftButton);
+    send(QEvent::MouseMove, grab + QPoint(40, 0), Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, grab + QPoint(40, 0), Qt::NoButton);
+    QApplication::processEvents();
+    // The toolkit widens the divider's grab area by a point either side.
+    const int left = int(split->GetLeftSideWidth());
+    EXPECT_NEAR(left, 140, 1);
+    EXPECT_EQ(split->oLeftView()->width(), left);
+    EXPECT_EQ(split->oRightView()->x(), left + ANSplitView::kDividerThickness);
+    EXPECT_EQ(split->oRightView()->width(), split->width() - left - ANSplitView::kDividerThickness);
 }
 
 } // namespace

@@ -908,7 +908,7 @@ int CompareControlsByTag(const ANParameterControl* a, const ANParameterControl* 
     return ta < tb ? -1 : ta > tb ? 1 : 0;
 }
 
-int CompareSpritesByParameterValue(GVSprite* a, GVSprite* b, int parameter)
+int CompareSpritesByParameterValue(const GVSprite* a, const GVSprite* b, int parameter)
 {
     const float va = a ? a->GetTimeParameter(parameter) : 0.0f;
     const float vb = b ? b->GetTimeParameter(parameter) : 0.0f;

@@ -81,7 +81,7 @@ struct GVInspectorHeader {
 // controls by their tags, ascending; two sprites by their current values of
 // a parameter (-1 when b's is greater, 1 when a's is).
 int CompareControlsByTag(const ANParameterControl* a, const ANParameterControl* b);
-int CompareSpritesByParameterValue(GVSprite* a, GVSprite* b, int parameter);
+int CompareSpritesByParameterValue(const GVSprite* a, const GVSprite* b, int parameter);
 
 namespace inspectorwrite {
 // Seconds as whole frames, without losing a frame to the float rounding of

@@ -214,15 +214,6 @@ QAbstractButton* GVInspectorGeometryPage::RenderingSwitch(int tag) const
 
 // ---- alignment ----------------------------------------------------------------------------------
 
-int CompareSpritesByParameterValue(const GVSprite* a, const GVSprite* b, int parameter)
-{
-    const float va = a->GetTimeParameter(parameter);
-    const float vb = b->GetTimeParameter(parameter);
-    if (vb > va)
-        return -1;
-    return va > vb ? 1 : 0;
-}
-
 std::vector<GVSprite*> GVInspectorGeometryPage::AlignList() const
 {
     GVSprite* current = currentSprite();

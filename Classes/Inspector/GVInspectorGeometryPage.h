@@ -19,10 +19,6 @@ class QAbstractButton;
 class QComboBox;
 class QLabel;
 
-// Orders two sprites by their current value of a parameter: -1 when b's is
-// greater, 1 when a's is, else 0 (the alignment's spreading order).
-int CompareSpritesByParameterValue(const GVSprite* a, const GVSprite* b, int parameter);
-
 class GVInspectorGeometryPage : public GVInspectorPage {
 public:
     using GVInspectorPage::GVInspectorPage;

@@ -130,8 +130,6 @@ TEST_F(GVBezierViewTest, OpensOnTheCurrentSpriteAndPaintsItsCurves)
     EXPECT_EQ(mBeziers->RulerOriginOffset(), -100.0);
 
     const QImage grab = view->viewport()->grab().toImage();
-    QDir().mkpath(QStringLiteral("test-output"));
-    grab.save(QStringLiteral("test-output/curve-editor-fixture.png"));
     // Background 0.2 grey between grid lines, away from the curves.
     const QPoint probe = at(13, -33).toPoint();
     ASSERT_TRUE(grab.rect().contains(probe));

@@ -453,6 +453,4 @@ TEST_F(TexturesOptionsWindow, GrabOfTheWindowOverACube)
     const QImage grab = window->grab().toImage();
     ASSERT_FALSE(grab.isNull());
     EXPECT_GE(grab.height(), ANTexturesOptions::kOptionsPaneHeight);
-    QDir().mkpath(QStringLiteral("test-output"));
-    EXPECT_TRUE(grab.save(QStringLiteral("test-output/textures-options-cube.png")));
 }

@@ -14,6 +14,7 @@
 #include "Classes/Shell/GVStageWindow.h"
 #include "tests/ExportMovie/ToneWav.h"
 #include "tests/Platform/Media/MovieProbe.h"
+#include "tests/XFrames.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -206,10 +207,17 @@ TEST_F(ExportDocumentsTest, TheStageWindowComesBackWhereItWasAndDrawnAtOnce)
         ASSERT_TRUE(waitForEnd());
         QElapsedTimer shown;
         shown.start();
-        EXPECT_TRUE(shelltest::waitFor([&] { return window->isVisible() && window->geometry() == place; }, 1000))
+        // The frame as the window manager drew it: what the program has heard
+        // of it may lag behind.
+        const auto frameOnScreen = [&] {
+            auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+            return xframes::frameOnRoot(x11 ? x11->connection() : nullptr, xcb_window_t(window->winId()));
+        };
+        EXPECT_TRUE(shelltest::waitFor(
+            [&] { return window->isVisible() && window->geometry() == place && frameOnScreen() == frame; }, 5000))
             << "at " << window->geometry().x() << "," << window->geometry().y();
         EXPECT_EQ(window->geometry(), place);
-        EXPECT_EQ(window->frameGeometry(), frame);
+        EXPECT_EQ(frameOnScreen(), std::optional<QRect>(frame));
         // Drawn again without anything else asking for it: the stage as
         // before. The wait is long so that a busy machine cannot fail it;
         // a stage left black until some input stays black through it.

@@ -40,18 +40,6 @@ namespace {
 
 constexpr int kScriptLinkMenuTag = 200;
 
-// The script a sprite carries: its own cast when that is a script object,
-// else the script attached to its cast.
-GVGLScript* scriptOf(GVSprite* s)
-{
-    GVGLObject* cast = s ? s->mCastOfSprite() : nullptr;
-    if (!cast)
-        return nullptr;
-    if (auto* own = dynamic_cast<GVGLScript*>(cast))
-        return own;
-    return dynamic_cast<GVGLScript*>(cast->GetCastScript());
-}
-
 // Scripts are not changed while a movie export runs (the export plays
 // them) or while a modal window is up.
 bool scriptGuardFails()
@@ -60,6 +48,16 @@ bool scriptGuardFails()
 }
 
 } // namespace
+
+GVGLScript* ScriptOfSprite(GVSprite* s)
+{
+    GVGLObject* cast = s ? s->mCastOfSprite() : nullptr;
+    if (!cast)
+        return nullptr;
+    if (auto* own = dynamic_cast<GVGLScript*>(cast))
+        return own;
+    return dynamic_cast<GVGLScript*>(cast->GetCastScript());
+}
 
 QWidget* GVInspectorScriptPage::BuildPage()
 {
@@ -222,7 +220,7 @@ void GVInspectorScriptPage::EnabledScriptOutlets(GVSprite* sprite)
 {
     if (!mScriptEventPopUp)
         return;
-    GVGLScript* script = scriptOf(sprite);
+    GVGLScript* script = ScriptOfSprite(sprite);
     GVSprite* current = currentSprite();
     const bool e = script != nullptr;
     const bool standalone = current && dynamic_cast<GVGLScript*>(current->mCastOfSprite());
@@ -403,7 +401,7 @@ void GVInspectorScriptPage::ChooseScriptAction(QObject* sender)
         registrar->MemorizeValuesForUndoWithSpritesOrCasts(sprites, castparam::kScriptCode);
     int count = 0;
     for (GVSprite* s : sprites)
-        if (GVGLScript* script = scriptOf(s)) {
+        if (GVGLScript* script = ScriptOfSprite(s)) {
             script->SetAction(action);
             if (action == 3 || action == 8 || action == 12)
                 script->SetLink(mScriptLinkField->text());
@@ -427,7 +425,7 @@ void GVInspectorScriptPage::ChooseScriptCheckBox(QAbstractButton* box)
     RunChooser(
         castparam::kScriptCode, {},
         [&](GVSprite* s) {
-            GVGLScript* script = scriptOf(s);
+            GVGLScript* script = ScriptOfSprite(s);
             if (!script)
                 return false;
             script->SetExitParam(tag, on);
@@ -458,7 +456,7 @@ void GVInspectorScriptPage::SetLinkScriptToSpriteFromPopUp(GVSprite* target)
     RunChooser(
         castparam::kScriptCode, {},
         [&](GVSprite* s) {
-            GVGLScript* script = scriptOf(s);
+            GVGLScript* script = ScriptOfSprite(s);
             if (!script || s == target)
                 return false;
             script->LinkSpriteToGoToSprite(target);
@@ -474,7 +472,7 @@ void GVInspectorScriptPage::ChooseUnlinkSpriteScriptToGo(QAbstractButton* sender
     RunChooser(
         sender->property("tag").toInt(), {},
         [&](GVSprite* s) {
-            GVGLScript* script = scriptOf(s);
+            GVGLScript* script = ScriptOfSprite(s);
             if (!script || !script->GetSpriteToGoStartOrEnd())
                 return false;
             script->LinkSpriteToGoToSprite(nullptr);
@@ -523,7 +521,7 @@ bool GVInspectorScriptPage::SetScriptOpenFile(const QString& chosen, bool relati
     const int count = RunChooser(
         castparam::kScriptCode, {},
         [&](GVSprite* s) {
-            GVGLScript* script = scriptOf(s);
+            GVGLScript* script = ScriptOfSprite(s);
             if (!script)
                 return false;
             script->SetLink(path);
@@ -538,7 +536,7 @@ bool GVInspectorScriptPage::SetScriptOpenFile(const QString& chosen, bool relati
 void GVInspectorScriptPage::WriteScriptField(QLineEdit* field)
 {
     GVSprite* primary = currentSprite();
-    GVGLScript* script = scriptOf(primary);
+    GVGLScript* script = ScriptOfSprite(primary);
     ANUndo* registrar = undo();
     if (!field || !script || !registrar)
         return;

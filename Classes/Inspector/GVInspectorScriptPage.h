@@ -8,11 +8,16 @@
 
 #include <memory>
 
+class GVGLScript;
 class GVSprite;
 class QAbstractButton;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+
+// The script a sprite carries: its own cast when that is a script object,
+// else the script attached to its cast; none without either.
+GVGLScript* ScriptOfSprite(GVSprite* sprite);
 
 class GVInspectorScriptPage : public GVInspectorPage {
 public:

@@ -322,3 +322,31 @@ bool letTimersFire(int intervalMs, int ticks, int timeoutMs)
 }
 
 } // namespace testsupport
+
+namespace testsupport {
+
+LogLines::LogLines()
+{
+    sTarget = &mLines;
+    mPrevious = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+        if (sTarget)
+            sTarget->append(text);
+    });
+}
+
+LogLines::~LogLines()
+{
+    qInstallMessageHandler(mPrevious);
+    sTarget = nullptr;
+}
+
+QStringList LogLines::startingWith(const QString& start) const
+{
+    QStringList found;
+    for (const QString& line : mLines)
+        if (line.startsWith(start))
+            found << line;
+    return found;
+}
+
+} // namespace testsupport

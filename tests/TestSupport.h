@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QtGlobal>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -141,6 +142,25 @@ public:
 // write that takes a file past `bytes`, as a kill in the middle of that
 // write would end it.
 void dieWhenAFileGrowsPast(qint64 bytes);
+
+// The program's log lines while it lives (the handler before it is put
+// back at its end).
+class LogLines {
+public:
+    LogLines();
+    ~LogLines();
+    LogLines(const LogLines&) = delete;
+    LogLines& operator=(const LogLines&) = delete;
+    const QStringList& lines() const { return mLines; }
+    // The lines that start so.
+    QStringList startingWith(const QString& start) const;
+
+private:
+    // Qt's handler is a plain function: it reaches the capture that lives.
+    static inline QStringList* sTarget = nullptr;
+    QStringList mLines;
+    void (*mPrevious)(QtMsgType, const QMessageLogContext&, const QString&) = nullptr;
+};
 
 } // namespace testsupport
 

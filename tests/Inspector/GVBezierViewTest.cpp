@@ -2,6 +2,7 @@
 // handles, the curve list, keys, zoom, copy and paste, undo, and the shown
 // sprite going away.
 #include "tests/Document/GVSpriteTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include "Classes/Document/ANPasteboardTypes.h"
 #include "Classes/Document/ANTimelineSink.h"
@@ -365,25 +366,21 @@ TEST_F(GVBezierViewTest, TheKeyPointsMenuSetsTheHandlesOfTheSelectedKeys)
     EXPECT_NE(c->mAnimationCode()[70], between);
 }
 
-QStringList gSpotLog;
-void collectSpotLog(QtMsgType, const QMessageLogContext&, const QString& message)
-{
-    gSpotLog << message;
-}
-
 // A key point checked against its curve: one within the curve says
 // nothing, one whose element is gone says so with the shown sprite.
 TEST_F(GVBezierViewTest, AKeyPointBeyondItsCurveIsLoggedWhenTheCurveChanges)
 {
-    gSpotLog.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(collectSpotLog);
-    mBeziers->UpdateAllSpotPositions();
-    GVSpot stale(mBeziers.get(), 0, 9);
-    stale.UpdatePosition();
-    qInstallMessageHandler(previous);
-    ASSERT_EQ(gSpotLog.size(), 2) << gSpotLog.join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(gSpotLog[0], QStringLiteral("UpdatePosition err. mElemIndex 9, eCount 3"));
-    EXPECT_TRUE(gSpotLog[1].contains(mA->name())) << gSpotLog[1].toStdString();
+    QStringList spotLog;
+    {
+        testsupport::LogLines log;
+        mBeziers->UpdateAllSpotPositions();
+        GVSpot stale(mBeziers.get(), 0, 9);
+        stale.UpdatePosition();
+        spotLog = log.lines();
+    }
+    ASSERT_EQ(spotLog.size(), 2) << spotLog.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(spotLog[0], QStringLiteral("UpdatePosition err. mElemIndex 9, eCount 3"));
+    EXPECT_TRUE(spotLog[1].contains(mA->name())) << spotLog[1].toStdString();
 }
 
 // Key points and handles by their own operations: each writes the curve.

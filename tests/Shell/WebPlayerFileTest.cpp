@@ -14,38 +14,10 @@
 #include <QCheckBox>
 #include <QImage>
 #include <QLineEdit>
-#include <QRegularExpression>
 
 namespace {
 
 namespace web = platform::webplayer;
-
-// The program's log lines while it lives.
-class LogLines {
-public:
-    LogLines()
-    {
-        sLines = &mLines;
-        mPrevious = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
-            if (sLines)
-                sLines->append(text);
-        });
-    }
-    ~LogLines()
-    {
-        qInstallMessageHandler(mPrevious);
-        sLines = nullptr;
-    }
-    LogLines(const LogLines&) = delete;
-    LogLines& operator=(const LogLines&) = delete;
-    // The lines that start so.
-    QStringList startingWith(const QString& start) const { return mLines.filter(QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(start))); }
-
-private:
-    static inline QStringList* sLines = nullptr;
-    QStringList mLines;
-    QtMessageHandler mPrevious = nullptr;
-};
 
 class WebPlayerFileTest : public filetest::FileCommandsFixture {
 protected:
@@ -113,7 +85,7 @@ TEST_F(WebPlayerFileTest, SavedFileHoldsThePreviewTheDocumentAndTheMediaInPlace)
 
     // Width 320 in the panel makes the height 240; the panel's values go
     // into the document.
-    LogLines log;
+    testsupport::LogLines log;
     const QString path = saveForWeb(QStringLiteral("web.anw"), [this] {
         EXPECT_TRUE(mMain->oAnwStageProportional()->isChecked());
         typeInto(mMain->oAnwStageWidthField(), QStringLiteral("320"));
@@ -190,7 +162,7 @@ TEST_F(WebPlayerFileTest, SavedFileHoldsThePreviewTheDocumentAndTheMediaInPlace)
 TEST_F(WebPlayerFileTest, NoMediaNoUsedMediaAndNoPreviewPutsTheDocumentFirst)
 {
     doc()->setMDocStageSize(QSizeF(640, 480));
-    LogLines log;
+    testsupport::LogLines log;
     const QString path = saveForWeb(QStringLiteral("bare.anw"), [this] {
         mMain->oAnwStageProportional()->setChecked(false);
         typeInto(mMain->oAnwStageWidthField(), QStringLiteral("0"));

@@ -68,6 +68,22 @@ protected:
     modeltest::TestInspector mInspector;
 };
 
+// A cleared w x h frame where one unit is one pixel, the origin at its
+// middle, blended and without depth, as the counter is drawn on a stage.
+void clearOnePixelPerUnit(int w, int h)
+{
+    glViewport(0, 0, w, h);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-w / 2.0, w / 2.0, -h / 2.0, h / 2.0, -10, 10);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glEnable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -413,16 +429,7 @@ TEST_F(CounterFixture, FrameFortyTwoShowsItsDigitsInTheirQuads)
     GVGL2DCounter* k = cast<GVGL2DCounter>({0});
     ASSERT_NE(k, nullptr);
 
-    glViewport(0, 0, W, H);
-    glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(-W / 2.0, W / 2.0, -H / 2.0, H / 2.0, -10, 10); // one unit, one pixel
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glEnable(GL_BLEND);
-    glDisable(GL_DEPTH_TEST);
+    clearOnePixelPerUnit(W, H);
     play(42);
     EXPECT_STREQ(k->mValueStr(), "0042");
 
@@ -484,18 +491,7 @@ TEST_F(CounterFixture, EachAlignmentsStepDrawsTheFramesLineAtItsEdge)
     buildTree({counter(QStringLiteral("[0000]"), -3)});
     GVGL2DCounter* k = cast<GVGL2DCounter>({0});
     ASSERT_NE(k, nullptr);
-    auto clear = [] {
-        glViewport(0, 0, W, H);
-        glClearColor(0, 0, 0, 0);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrtho(-W / 2.0, W / 2.0, -H / 2.0, H / 2.0, -10, 10); // one unit, one pixel
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glEnable(GL_BLEND);
-        glDisable(GL_DEPTH_TEST);
-    };
+    auto clear = [] { clearOnePixelPerUnit(W, H); };
     auto grab = [] {
         QImage frame(W, H, QImage::Format_RGBA8888);
         glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, frame.bits());

@@ -32,6 +32,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -46,6 +47,31 @@
 
 
 namespace {
+// An open menu reads again as a modifier is pressed or released: the items
+// whose words follow the keys held (Show Grid, Edit Grid...) then say what
+// choosing them does, as their commands read the keys held when chosen.
+class MenuModifierWatch : public QObject {
+public:
+    MenuModifierWatch(QMenu* menu, std::function<void()> revalidate)
+        : QObject(menu)
+        , mRevalidate(std::move(revalidate))
+    {
+        menu->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta || key == Qt::Key_Shift)
+                mRevalidate();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> mRevalidate;
+};
+
 // The inspector's surfaces tab, where the edit commands may act on faces.
 GVInspectorSurfaces* surfacesOf(const GVMain* main)
 {
@@ -241,6 +267,7 @@ void GVMain::createMenus()
         QMenu* menu = bar->addMenu(title);
         platform::setTag(menu->menuAction(), tag);
         connect(menu, &QMenu::aboutToShow, this, [this, menu] { validateMenu(menu); });
+        new MenuModifierWatch(menu, [this, menu] { validateMenu(menu); });
         return menu;
     };
     const auto L = [](const char* s) { return platform::localized(s); };

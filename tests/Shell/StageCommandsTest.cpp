@@ -10,12 +10,15 @@
 #include "Classes/Document/ExportGlobals.h"
 #include "Classes/Objects/StageCursor.h"
 #include "Classes/Shell/GVMainGridWindow.h"
+#include "Classes/Shell/GVStageWindow.h"
 #include "Platform/UI/InputMapping.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QPushButton>
@@ -161,6 +164,45 @@ TEST_F(StageCommandsTest, SwitchesAndPresetViewsFromTheMenusAndTheKeys)
         triggerItem(ANMenuTags::kTagCameraFirst + index);
         EXPECT_EQ(mMain->workingView()->mCurrCamIdx(), index);
     }
+}
+
+// The grid item's words follow Command while its menu is open, as what
+// choosing it does follows the keys held then: pressed, it reads "Edit
+// Grid..."; released, "Show Grid", and a click toggles the grid.
+TEST_F(StageCommandsTest, TheGridItemsWordsFollowCommandWhileItsMenuIsOpen)
+{
+    QAction* grid = mMain->menuItemWithTag(ANMenuTags::kTagGrid);
+    ASSERT_NE(grid, nullptr);
+    QMenuBar* bar = mMain->mainMenu();
+    QAction* top = nullptr;
+    for (QAction* a : bar->actions())
+        if (a->menu() && a->menu()->actions().contains(grid))
+            top = a;
+    ASSERT_NE(top, nullptr);
+    GVStageWindow* window = mMain->oStageWindow();
+    window->show();
+    ASSERT_TRUE(shelltest::bringToFront(window));
+    mMain->workingView()->SetGrid(false);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(top).center());
+    QMenu* stage = top->menu();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(stage));
+    EXPECT_EQ(grid->text(), QStringLiteral("Show Grid"));
+
+    mFlags = platform::input::CommandKeyMask;
+    QTest::keyPress(stage, Qt::Key_Control);
+    EXPECT_EQ(grid->text(), QStringLiteral("Edit Grid..."));
+    mFlags = 0;
+    QTest::keyRelease(stage, Qt::Key_Control);
+    EXPECT_EQ(grid->text(), QStringLiteral("Show Grid"));
+
+    int windows = 0;
+    mUi->onModal = [&](QDialog*) { ++windows; };
+    QTest::mouseClick(stage, Qt::LeftButton, {}, stage->actionGeometry(grid).center());
+    shelltest::settle();
+    EXPECT_EQ(windows, 0);
+    EXPECT_TRUE(mMain->workingView()->mGridOn());
+    while (QWidget* popup = QApplication::activePopupWidget())
+        popup->close();
 }
 
 TEST_F(StageCommandsTest, TheGridWindowStoresWhatIsTypedAndEveryViewDrawsIt)
